@@ -1,0 +1,53 @@
+# Build rules shared by the product, its test builds and the tests.
+include(ExternalProject)
+
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
+
+# Compiler settings of every target of our own: warnings as errors, texts of
+# the sources (UTF-8) stored as Windows-1251, static runtime, ANSI API.
+function(vq_target_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251)
+  target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware)
+endfunction()
+
+# The installer's code, shared by the product and its test builds. The folders
+# add their sources to it.
+add_library(vqcore STATIC)
+vq_target_settings(vqcore)
+target_include_directories(vqcore PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vqcore PUBLIC ole32 oleaut32 uuid shell32 comctl32 comdlg32 gdi32 user32 advapi32 shlwapi)
+
+# Sources that a test build may replace with a double: link-time seams.
+set(VQ_PRODUCT_SEAMS "" CACHE INTERNAL "")
+function(vq_add_product_seam file)
+  set(VQ_PRODUCT_SEAMS ${VQ_PRODUCT_SEAMS} ${CMAKE_CURRENT_SOURCE_DIR}/${file} CACHE INTERNAL "")
+endfunction()
+
+# Tools of the build machine, built with its own compiler.
+ExternalProject_Add(vqhosttools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/hosttools
+  BINARY_DIR ${CMAKE_BINARY_DIR}/hosttools
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/hosttools/vqstamp ${CMAKE_BINARY_DIR}/hosttools/vqpakgen)
+set(VQ_STAMP_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqstamp)
+set(VQ_PAKGEN_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqpakgen)
+
+# An installer: the entry point, the given seam sources, the installer's
+# resources with the payload, the shared code; stamped after linking.
+function(vq_add_installer name)
+  cmake_parse_arguments(ARG "" "" "SEAMS;SOURCES" ${ARGN})
+  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/driver/VQSetup.cpp ${ARG_SEAMS} ${ARG_SOURCES}
+                 ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc ${VQ_PAYLOAD_RC})
+  vq_target_settings(${name})
+  target_link_libraries(${name} PRIVATE vqcore)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc APPEND PROPERTY OBJECT_DEPENDS ${VQ_RESOURCE_FILES})
+  set_property(SOURCE ${VQ_PAYLOAD_RC} APPEND PROPERTY OBJECT_DEPENDS ${VQ_PAYLOAD_FILES})
+  add_dependencies(${name} vq_payload vqhosttools)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${VQ_STAMP_TOOL} $<TARGET_FILE:${name}>
+    VERBATIM)
+endfunction()

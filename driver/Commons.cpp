@@ -1,0 +1,59 @@
+#include "Commons.h"
+
+#include <cstdlib>
+
+#include "support/WinVer.h"
+
+namespace vq {
+
+TSetupContext SetupContext;
+
+bool IsRussianLocale(int lcid) {
+    switch (lcid) {
+        case 1026:  // Bulgarian (Bulgaria)
+        case 1049:  // Russian (Russia)
+        case 1058:  // Ukrainian (Ukraine)
+        case 1059:  // Belarusian (Belarus)
+        case 1087:  // Kazakh (Kazakhstan)
+        case 1092:  // Tatar (Russia)
+        case 2073:  // Russian (Moldova)
+            return true;
+        default:
+            return false;
+    }
+}
+
+void InitCommons() {
+    std::srand(GetTickCount());
+    SetupContext.UserLcid = static_cast<int>(GetUserDefaultLCID());
+    SetupContext.VersionMajor = -1;
+    SetupContext.VersionMinor = -1;
+    SetupContext.RussianLocale = IsRussianLocale(SetupContext.UserLcid);
+    GetWindowsName();
+    const REGSAM access = SetupContext.Is64BitWindows ? (KEY_ALL_ACCESS | KEY_WOW64_64KEY) : KEY_ALL_ACCESS;
+    SetupContext.Registry = std::make_unique<winlib::RegistryAccessor>(access);
+}
+
+void DoneCommons() {
+    SetupContext.Registry.reset();
+    SetupContext.InstallFileList.clear();
+    SetupContext.FinishMessage.clear();
+}
+
+static void ShowReport(const std::string& englishText, const std::string& russianText, UINT style) {
+    if (SetupContext.RussianLocale) {
+        MessageBoxExA(nullptr, russianText.c_str(), SetupContext.ProgramName.c_str(), style, RussianBoxLanguage);
+    } else {
+        MessageBoxA(nullptr, englishText.c_str(), SetupContext.ProgramNameEn.c_str(), style);
+    }
+}
+
+void ShowErrorMessage(const std::string& englishText, const std::string& russianText) {
+    ShowReport(englishText, russianText, ErrorBoxStyle);
+}
+
+void ShowWarningMessage(const std::string& englishText, const std::string& russianText) {
+    ShowReport(englishText, russianText, WarningBoxStyle);
+}
+
+}  // namespace vq

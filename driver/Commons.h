@@ -1,0 +1,86 @@
+// The one shared state of an installer run, the start-up of that state, and the
+// two bilingual message boxes through which every unit reports. All fields are
+// read and written on the main thread; none needs a lock.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "winlib/RegistryAccessor.h"
+
+namespace SetupForm {
+class TSetupForm;
+}
+
+namespace vq {
+
+// Fixed constants of the product definition.
+constexpr const char* MainWindowClass = "TVQMainForm";
+constexpr const char* InstanceMappingName = "vquonel_memfile";
+constexpr const char* WebsiteUrl = "https://quonel.example.org";
+constexpr const char* PublisherNameRu = "Квонель-Софт";
+constexpr const char* PublisherNameEn = "Quonel Soft";
+
+// Style bits of the two report boxes.
+constexpr UINT ErrorBoxStyle = MB_OK | MB_ICONERROR | MB_SERVICE_NOTIFICATION;                 // 0x00200010
+constexpr UINT WarningBoxStyle = MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST;           // 0x00042030
+// Language identifier of the Russian boxes: Russian, neutral sublanguage.
+constexpr WORD RussianBoxLanguage = MAKELANGID(LANG_RUSSIAN, SUBLANG_NEUTRAL);               // 25
+
+struct TSetupContext {
+    // Product definition, assigned by PrepareSetup.
+    std::string ShortName;
+    std::string ProgramName;
+    std::string ProgramNameEn;
+    std::string FullTitleRu;
+    std::string FullTitleEn;
+    std::string VersionText;
+    int VersionMajor = 0;
+    int VersionMinor = 0;
+
+    // Machine facts.
+    int UserLcid = 0;
+    bool RussianLocale = false;
+    bool Is64BitWindows = false;
+    bool IsAdmin = true;
+
+    // Folders and registry keys, set by DiscoverFolders.
+    std::string InstallDir;
+    std::string CommonDesktopDir;
+    std::string CommonProgramsDir;
+    std::string UserProgramsDir;
+    std::string StartMenuDir;
+    std::string UserStartMenuDir;
+    std::string UserStartMenuDirEn;
+    std::string UninstallKey;
+    std::string WowUninstallKey;
+
+    // Choices made in the wizard.
+    bool InstallConfirmed = false;
+    bool CreateDesktopIcon = false;
+    bool RunAfterInstall = false;
+
+    // Run-time objects.
+    std::unique_ptr<winlib::RegistryAccessor> Registry;
+    SetupForm::TSetupForm* ProgressWindow = nullptr;
+    HANDLE InstanceMapping = nullptr;
+    std::string InstallFileList;
+    std::string FinishMessage;
+};
+
+extern TSetupContext SetupContext;
+
+// True for the seven Cyrillic locales that get Russian messages.
+bool IsRussianLocale(int lcid);
+
+// Module start-up: locale, version fields, Windows bitness, shared registry.
+void InitCommons();
+// Module end: releases the shared registry accessor and the shared texts.
+void DoneCommons();
+
+void ShowErrorMessage(const std::string& englishText, const std::string& russianText);
+void ShowWarningMessage(const std::string& englishText, const std::string& russianText);
+
+}  // namespace vq

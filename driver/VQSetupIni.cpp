@@ -1,0 +1,114 @@
+#include "VQSetupIni.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/Commons.h"
+#include "support/PackageDigest.h"
+#include "winlib/OwnedHandle.h"
+
+namespace vq {
+
+// The build's stamping tool finds this record by its magic and writes the
+// covered length and the digest of the finished file into it.
+extern "C" __attribute__((used)) const volatile IntegrityStampRecord VQIntegrityStamp = {
+    {'V', 'Q', 'S', 'E', 'T', 'U', 'P', '-', 'S', 'T', 'A', 'M', 'P', '-', '0', '1'}, 0, 0};
+
+namespace {
+
+constexpr DWORD kReadChunk = 1u << 20;
+constexpr size_t kHeadSize = 4096;
+
+bool ReadExactly(HANDLE file, uint8_t* buffer, DWORD size, DWORD& read) {
+    read = 0;
+    while (read < size) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + read, size - read, &got, nullptr)) return false;
+        if (got == 0) break;
+        read += got;
+    }
+    return true;
+}
+
+// File offset of an address inside this module's image, by its section table.
+bool ImageFileOffset(const volatile void* address, unsigned& fileOffset) {
+    const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const uintptr_t rva = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(base);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->SizeOfRawData) {
+            fileOffset = static_cast<unsigned>(rva - section->VirtualAddress + section->PointerToRawData);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, unsigned coveredLength,
+                               unsigned digestValue) {
+    winlib::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return PackageCheck::Unreadable;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size)) return PackageCheck::Unreadable;
+    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+
+    std::vector<uint8_t> buffer(kReadChunk);
+    DWORD read = 0;
+    if (!ReadExactly(file.Get(), buffer.data(), kReadChunk, read)) return PackageCheck::Unreadable;
+    uint64_t coveredEnd = 0;
+    std::vector<ByteRange> excluded;
+    if (!CoveredLayout(buffer.data(), read < kHeadSize ? read : kHeadSize, fileSize, stampOffset, coveredEnd,
+                       excluded)) {
+        return PackageCheck::Distorted;
+    }
+    if (coveredEnd != coveredLength) return PackageCheck::Distorted;
+
+    PackageDigest digest;
+    uint64_t position = 0;
+    while (read > 0) {
+        DigestCovered(digest, buffer.data(), read, position, coveredEnd, excluded);
+        position += read;
+        if (position >= coveredEnd) break;
+        if (!ReadExactly(file.Get(), buffer.data(), kReadChunk, read)) return PackageCheck::Unreadable;
+    }
+    if (position < coveredEnd) return PackageCheck::Distorted;  // shorter than its own size said
+    return digest.Finish() == digestValue ? PackageCheck::Intact : PackageCheck::Distorted;
+}
+
+bool CheckPackageIntegrity() {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            path.clear();
+            break;
+        }
+        if (length < path.size()) break;
+        path.resize(path.size() * 2);
+    }
+    PackageCheck result = PackageCheck::Unreadable;
+    unsigned stampOffset = 0;
+    if (!path.empty() && ImageFileOffset(&VQIntegrityStamp, stampOffset)) {
+        result = VerifyPackageFile(path.data(), stampOffset, VQIntegrityStamp.coveredLength, VQIntegrityStamp.digest);
+    }
+    switch (result) {
+        case PackageCheck::Intact:
+            return true;
+        case PackageCheck::Unreadable:
+            ShowErrorMessage("Failed to check up the package file!", "Не удаётся проверить файл пакета установки!");
+            return false;
+        case PackageCheck::Distorted:
+        default:
+            ShowErrorMessage("The package file has been distorted!\r\nVirus?", "Файл пакета установки искажён!\r\nВирус?");
+            return false;
+    }
+}
+
+}  // namespace vq

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "support/PackageDigest.h"
+
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(gen());
+    return out;
+}
+
+uint32_t DigestInChunks(const std::vector<uint8_t>& data, size_t chunk) {
+    vq::PackageDigest d;
+    for (size_t at = 0; at < data.size(); at += chunk) d.Update(data.data() + at, std::min(chunk, data.size() - at));
+    return d.Finish();
+}
+
+TEST(Crc32c, KnownCheckValue) {
+    const char* text = "123456789";
+    EXPECT_EQ(vq::Crc32c(reinterpret_cast<const uint8_t*>(text), 9), 0xE3069283u);
+    vq::PackageDigest::UseHardware(false);
+    EXPECT_EQ(vq::Crc32c(reinterpret_cast<const uint8_t*>(text), 9), 0xE3069283u);
+    vq::PackageDigest::UseHardware(true);
+}
+
+TEST(PackageDigest, SameValueWhateverTheChunksAndTheCode) {
+    const auto data = RandomBytes(5 * vq::PackageDigest::kBlockSize + 1234, 7);
+    const uint32_t reference = DigestInChunks(data, data.size());
+    for (size_t chunk : {size_t(1), size_t(7), size_t(4096), size_t(3 * vq::PackageDigest::kBlockSize), size_t(65537)}) {
+        EXPECT_EQ(DigestInChunks(data, chunk), reference) << chunk;
+    }
+    vq::PackageDigest::UseHardware(false);
+    EXPECT_EQ(DigestInChunks(data, 1000), reference);
+    vq::PackageDigest::UseHardware(true);
+}
+
+TEST(PackageDigest, ChangesWithAnyByteAndWithTheLength) {
+    auto data = RandomBytes(100000, 3);
+    const uint32_t reference = DigestInChunks(data, 8192);
+    for (size_t at : {size_t(0), size_t(16383), size_t(16384), size_t(99999)}) {
+        auto changed = data;
+        changed[at] ^= 0x01;
+        EXPECT_NE(DigestInChunks(changed, 8192), reference) << at;
+    }
+    auto longer = data;
+    longer.push_back(0);
+    EXPECT_NE(DigestInChunks(longer, 8192), reference);
+    auto shorter = data;
+    shorter.pop_back();
+    EXPECT_NE(DigestInChunks(shorter, 8192), reference);
+}
+
+// A minimal PE32 header: enough for the layout rule.
+std::vector<uint8_t> MinimalPe(size_t size) {
+    std::vector<uint8_t> pe(size, 0);
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    const uint32_t peOffset = 0x80;
+    std::memcpy(&pe[0x3C], &peOffset, 4);
+    std::memcpy(&pe[peOffset], "PE\0\0", 4);
+    const uint16_t optionalSize = 224;
+    std::memcpy(&pe[peOffset + 20], &optionalSize, 2);
+    const uint16_t magic = 0x10B;
+    std::memcpy(&pe[peOffset + 24], &magic, 2);
+    const uint32_t directories = 16;
+    std::memcpy(&pe[peOffset + 24 + 92], &directories, 4);
+    return pe;
+}
+
+constexpr uint64_t kChecksum = 0x80 + 24 + 64;
+constexpr uint64_t kCertEntry = 0x80 + 24 + 96 + 32;
+
+TEST(CoveredLayout, LeavesOutWhatSigningChangesAndTheStoredValue) {
+    auto pe = MinimalPe(4096);
+    uint64_t end = 0;
+    std::vector<vq::ByteRange> excluded;
+    ASSERT_TRUE(vq::CoveredLayout(pe.data(), pe.size(), pe.size(), 1000, end, excluded));
+    EXPECT_EQ(end, pe.size());
+    ASSERT_EQ(excluded.size(), 3u);
+    EXPECT_EQ(excluded[0].offset, kChecksum);
+    EXPECT_EQ(excluded[1].offset, kCertEntry);
+    EXPECT_EQ(excluded[2].offset, 1000u + vq::kStampValueOffset);
+
+    // Signed: the certificate table ends the file and is left out.
+    const uint32_t cert[2] = {4096, 512};
+    std::memcpy(&pe[kCertEntry], cert, 8);
+    ASSERT_TRUE(vq::CoveredLayout(pe.data(), 4096, 4096 + 512, 1000, end, excluded));
+    EXPECT_EQ(end, 4096u);
+    // A certificate table that does not end the file is no signature.
+    EXPECT_FALSE(vq::CoveredLayout(pe.data(), 4096, 4096 + 513, 1000, end, excluded));
+}
+
+TEST(CoveredLayout, RejectsWhatIsNoPeFile) {
+    auto pe = MinimalPe(4096);
+    uint64_t end = 0;
+    std::vector<vq::ByteRange> excluded;
+    auto noMz = pe;
+    noMz[0] = 'X';
+    EXPECT_FALSE(vq::CoveredLayout(noMz.data(), 4096, 4096, 1000, end, excluded));
+    auto farHeader = pe;
+    const uint32_t far = 0x7FFFFFF0;
+    std::memcpy(&farHeader[0x3C], &far, 4);
+    EXPECT_FALSE(vq::CoveredLayout(farHeader.data(), 4096, 4096, 1000, end, excluded));
+    auto badMagic = pe;
+    badMagic[0x80 + 24] = 0x33;
+    EXPECT_FALSE(vq::CoveredLayout(badMagic.data(), 4096, 4096, 1000, end, excluded));
+    EXPECT_FALSE(vq::CoveredLayout(pe.data(), 4096, 4096, 4090, end, excluded));  // stamp past the end
+}
+
+TEST(DigestCovered, SkipsExactlyTheExcludedBytesAcrossChunks) {
+    auto pe = MinimalPe(70000);
+    auto rnd = RandomBytes(70000 - 1024, 11);
+    std::copy(rnd.begin(), rnd.end(), pe.begin() + 1024);
+    uint64_t end = 0;
+    std::vector<vq::ByteRange> excluded;
+    ASSERT_TRUE(vq::CoveredLayout(pe.data(), 4096, pe.size(), 20000, end, excluded));
+    auto digestOf = [&](const std::vector<uint8_t>& file, size_t chunk) {
+        vq::PackageDigest d;
+        for (size_t at = 0; at < file.size(); at += chunk) {
+            vq::DigestCovered(d, file.data() + at, std::min(chunk, file.size() - at), at, end, excluded);
+        }
+        return d.Finish();
+    };
+    const uint32_t reference = digestOf(pe, pe.size());
+    EXPECT_EQ(digestOf(pe, 13), reference);
+    EXPECT_EQ(digestOf(pe, 20017), reference);
+    for (uint64_t at : {kChecksum, kChecksum + 3, kCertEntry + 7, uint64_t(20000 + 16), uint64_t(20000 + 23)}) {
+        auto changed = pe;
+        changed[at] ^= 0xFF;
+        EXPECT_EQ(digestOf(changed, 4096), reference) << "excluded byte " << at;
+    }
+    for (uint64_t at : {kChecksum - 1, kChecksum + 4, uint64_t(20000 + 15), uint64_t(20000 + 24), uint64_t(69999)}) {
+        auto changed = pe;
+        changed[at] ^= 0xFF;
+        EXPECT_NE(digestOf(changed, 4096), reference) << "covered byte " << at;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+# Shell functions for a virtual X display of our own (sourced by the scripts).
+
+start_virtual_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      VQ_XVFB_PID=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 1 100); do
+        if xdpyinfo >/dev/null 2>&1; then
+          return 0
+        fi
+        sleep 0.1
+      done
+      echo "Xvfb did not start on :$n" >&2
+      return 1
+    fi
+  done
+  echo "no free X display number" >&2
+  return 1
+}
+
+stop_virtual_display() {
+  if [ -n "${VQ_XVFB_PID:-}" ]; then
+    kill "$VQ_XVFB_PID" 2>/dev/null || true
+    wait "$VQ_XVFB_PID" 2>/dev/null || true
+  fi
+}
+
+# Ends every Wine process of the prefixes below a build folder.
+stop_wine() {
+  local p
+  for p in "$1"/wine/*/; do
+    [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null || true
+  done
+}

@@ -1,0 +1,78 @@
+#include "RegistryAccessor.h"
+
+#include <vector>
+
+namespace winlib {
+
+RegistryAccessor::RegistryAccessor(REGSAM access) : access_(access) {}
+
+void RegistryAccessor::SetRootKey(HKEY root) {
+    CloseKey();
+    root_ = root;
+}
+
+bool RegistryAccessor::OpenKey(const std::string& path, bool canCreate) {
+    CloseKey();
+    LONG rc;
+    if (canCreate) {
+        rc = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
+                             key_.Receive(), nullptr);
+    } else {
+        rc = RegOpenKeyExA(root_, path.c_str(), 0, access_, key_.Receive());
+    }
+    if (rc != ERROR_SUCCESS) {
+        key_.Release();  // the call leaves no handle behind on failure
+        return false;
+    }
+    return true;
+}
+
+void RegistryAccessor::CloseKey() { key_.Reset(); }
+
+bool RegistryAccessor::ValueExists(const std::string& name) const {
+    if (!key_) return false;
+    return RegQueryValueExA(key_.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::string RegistryAccessor::ReadString(const std::string& name) const {
+    if (!key_) return std::string();
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return std::string();
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
+    if (type != REG_SZ && type != REG_EXPAND_SZ) throw RegistryError("registry value is not text: " + name, 0);
+    std::vector<char> buffer(size + 1, '\0');
+    rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
+    buffer[size] = '\0';
+    return std::string(buffer.data());  // stops at the stored terminator
+}
+
+void RegistryAccessor::Store(const std::string& name, DWORD type, const void* data, DWORD size) {
+    if (!key_) throw RegistryError("no open key for value " + name, ERROR_INVALID_HANDLE);
+    LONG rc = RegistryStoreValue(key_.Get(), name.c_str(), type, static_cast<const BYTE*>(data), size);
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot write registry value " + name, rc);
+}
+
+void RegistryAccessor::WriteString(const std::string& name, const std::string& value) {
+    Store(name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+
+void RegistryAccessor::WriteInteger(const std::string& name, int32_t value) {
+    Store(name, REG_DWORD, &value, sizeof(value));
+}
+
+bool RegistryAccessor::DeleteKey(const std::string& path) {
+    RegKey key;
+    if (RegOpenKeyExA(root_, path.c_str(), 0, access_, key.Receive()) != ERROR_SUCCESS) {
+        key.Release();
+        return false;
+    }
+    RegDeleteTreeA(key.Get(), nullptr);
+    key.Reset();
+    REGSAM view = access_ & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+    return RegDeleteKeyExA(root_, path.c_str(), view, 0) == ERROR_SUCCESS;
+}
+
+}  // namespace winlib

@@ -1,0 +1,67 @@
+// A registry accessor in the manner of the classic registry class of desktop
+// frameworks: one selected root key, at most one open key, typed reads and
+// writes that raise RegistryError when the system refuses them. It holds the
+// access mask it was created with (all access, plus the 64-bit view flag when
+// the caller asks for it) and uses it for every key it opens or deletes.
+// It does not enumerate, watch, or load hives.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "OwnedHandle.h"
+
+namespace winlib {
+
+class RegistryError : public std::runtime_error {
+public:
+    RegistryError(const std::string& what, LONG code) : std::runtime_error(what), code_(code) {}
+    LONG Code() const { return code_; }
+
+private:
+    LONG code_;
+};
+
+class RegistryAccessor {
+public:
+    explicit RegistryAccessor(REGSAM access = KEY_ALL_ACCESS);
+
+    REGSAM Access() const { return access_; }
+    HKEY RootKey() const { return root_; }
+    HKEY CurrentKey() const { return key_.Get(); }
+
+    // Selecting another root closes the open key.
+    void SetRootKey(HKEY root);
+
+    // Opens `path` below the root key; with canCreate missing keys are made.
+    // Closes the key that was open before. False when the key cannot be opened.
+    bool OpenKey(const std::string& path, bool canCreate);
+    void CloseKey();
+
+    bool ValueExists(const std::string& name) const;
+    // Text of a REG_SZ or REG_EXPAND_SZ value; "" when the value is missing.
+    // Raises RegistryError for a value of another type or a failed read.
+    std::string ReadString(const std::string& name) const;
+
+    void WriteString(const std::string& name, const std::string& value);
+    void WriteInteger(const std::string& name, int32_t value);
+
+    // Deletes `path` below the root key together with all its subkeys.
+    bool DeleteKey(const std::string& path);
+
+private:
+    void Store(const std::string& name, DWORD type, const void* data, DWORD size);
+
+    REGSAM access_;
+    HKEY root_ = HKEY_CURRENT_USER;
+    RegKey key_;
+};
+
+// The one place where a value reaches the registry. Kept in a file of its own
+// so that a test build can link a version that refuses chosen writes.
+LONG RegistryStoreValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
+
+}  // namespace winlib
