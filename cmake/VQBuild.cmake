@@ -37,10 +37,14 @@ set(VQ_STAMP_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqstamp)
 set(VQ_PAKGEN_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqpakgen)
 
 # An installer: the entry point, the given seam sources, the installer's
-# resources with the payload, the shared code; stamped after linking.
+# resources with the payload, the shared code; stamped after linking. A test
+# build passes doubles among SEAMS, or its own ENTRY in place of VQSetup.cpp.
 function(vq_add_installer name)
-  cmake_parse_arguments(ARG "" "" "SEAMS;SOURCES" ${ARGN})
-  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/driver/VQSetup.cpp ${ARG_SEAMS} ${ARG_SOURCES}
+  cmake_parse_arguments(ARG "" "ENTRY" "SEAMS;SOURCES" ${ARGN})
+  if(NOT ARG_ENTRY)
+    set(ARG_ENTRY ${PROJECT_SOURCE_DIR}/driver/VQSetup.cpp)
+  endif()
+  add_executable(${name} WIN32 ${ARG_ENTRY} ${ARG_SEAMS} ${ARG_SOURCES}
                  ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc ${VQ_PAYLOAD_RC})
   vq_target_settings(${name})
   target_link_libraries(${name} PRIVATE vqcore)

@@ -1,15 +1,18 @@
-// Program entry of the installer.
+// Program entry of the installer: start-up checks, the wizard, the
+// installation, and the orderly end. The exit code is 0 on every path.
 #include <windows.h>
-#include <objbase.h>
+#include <ole2.h>
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::InitCommons();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    vq::CheckPackageIntegrity();
-    CoUninitialize();
+    OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
+    if (vq::PrepareSetup()) {
+        // The wizard and the completion follow here.
+    }
+    OleUninitialize();
     vq::DoneCommons();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/Commons.h"
+#include "engine/SetupRim.h"
 #include "support/PackageDigest.h"
 #include "winlib/OwnedHandle.h"
 
@@ -109,6 +110,61 @@ bool CheckPackageIntegrity() {
             ShowErrorMessage("The package file has been distorted!\r\nVirus?", "Файл пакета установки искажён!\r\nВирус?");
             return false;
     }
+}
+
+namespace {
+
+void AssignProductDefinition() {
+    TSetupContext& c = SetupContext;
+    c.ShortName = "VQuonel";
+    c.ProgramName = "Quonel";
+    c.ProgramNameEn = c.ProgramName;
+    c.FullTitleRu = "Квонель-Вердикс";
+    c.FullTitleEn = "Quonel & Verdix";
+    c.VersionText = "7700";
+    c.VersionMajor = 7700;
+    c.VersionMinor = 0;
+}
+
+// Asks a running copy of the program to quit and gives it a moment.
+void CloseRunningCopy() {
+    if (HWND window = FindWindowA(MainWindowClass, nullptr)) PostMessageA(window, WM_QUIT, 0, 0);
+    Sleep(512);
+}
+
+}  // namespace
+
+bool IsProgramRunning() {
+    TSetupContext& c = SetupContext;
+    c.InstanceMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, InstanceMappingName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return true;
+    if (c.InstanceMapping) CloseHandle(c.InstanceMapping);
+    c.InstanceMapping = nullptr;
+    return false;
+}
+
+bool AskLanguageQuestion() {
+    const std::string text = "The " + SetupContext.ProgramNameEn +
+                             " is a Russian-language program.\r\nCan you read the following line?\r\n"
+                             "Это русскоязычная программа. Желаете продолжить установку?\r\n"
+                             "To ensure correct representation of Russian messages you may set Russian language for "
+                             "non-Unicode programs in Regional Options of the Control Panel.\r\n"
+                             "Would you like to continue installation of the program?";
+    return MessageBoxExA(nullptr, text.c_str(), "Russian is not basic language on your computer!",
+                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL, RussianBoxLanguage) == IDYES;
+}
+
+bool PrepareSetup() {
+    AssignProductDefinition();
+    if (!CheckPackageIntegrity()) return false;
+    if (!DiscoverFolders()) return false;
+    if (!SetupContext.IsAdmin) {
+        ShowErrorMessage("You have no right to install applications!", "У Вас нет права устанавливать программы!");
+        return false;
+    }
+    if (IsProgramRunning()) CloseRunningCopy();
+    if (SetupContext.RussianLocale) return true;
+    return AskLanguageQuestion();
 }
 
 }  // namespace vq

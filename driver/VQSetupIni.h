@@ -16,4 +16,14 @@ PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, un
 // True when the installer's own file is intact; otherwise shows why and is False.
 bool CheckPackageIntegrity();
 
+// Fills the product definition and runs the checks before the wizard; True
+// when the installation may go on. A failed check has shown its message.
+bool PrepareSetup();
+
+// Whether a copy of the installed program runs, told by its named mapping.
+bool IsProgramRunning();
+
+// The question asked on a locale that is not Cyrillic; True for Yes.
+bool AskLanguageQuestion();
+
 }  // namespace vq

@@ -11,8 +11,16 @@ void RegistryAccessor::SetRootKey(HKEY root) {
     root_ = root;
 }
 
-bool RegistryAccessor::OpenKey(const std::string& path, bool canCreate) {
+// Key paths are written with a final "\" where a subkey name is appended to
+// them; the system wants them without it.
+static std::string KeyPath(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+bool RegistryAccessor::OpenKey(const std::string& keyPath, bool canCreate) {
     CloseKey();
+    const std::string path = KeyPath(keyPath);
     LONG rc;
     if (canCreate) {
         rc = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
@@ -63,7 +71,8 @@ void RegistryAccessor::WriteInteger(const std::string& name, int32_t value) {
     Store(name, REG_DWORD, &value, sizeof(value));
 }
 
-bool RegistryAccessor::DeleteKey(const std::string& path) {
+bool RegistryAccessor::DeleteKey(const std::string& keyPath) {
+    const std::string path = KeyPath(keyPath);
     RegKey key;
     if (RegOpenKeyExA(root_, path.c_str(), 0, access_, key.Receive()) != ERROR_SUCCESS) {
         key.Release();
