@@ -27,4 +27,20 @@ bool DiscoverFolders();
 // product asks the shell, a test build links a double.
 bool UserIsAdministrator();
 
+// ---- Registration and shortcuts ----
+
+// The installation proper: uninstall entry, old Start-menu folders, the files,
+// the shortcuts, the installed size, an outdated 32-bit entry, the web link.
+// True when the sequence reached its end.
+bool PerformInstallation(bool createDesktopShortcut);
+// Creates or overwrites a shell link; every failure is silent.
+void CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& arguments,
+                     const std::string& description, int iconIndex);
+// Total size in KiB of the files below `folder`; -1 when it is no folder.
+int FolderSizeKb(const std::string& folder);
+// Removes `folder` with everything in it, silently, without undo.
+void DeleteFolderTree(const std::string& folder);
+// Today's local date as YYYYMMDD.
+std::string FormatInstallDate();
+
 }  // namespace vq
