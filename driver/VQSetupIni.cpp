@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +20,8 @@ extern "C" __attribute__((used)) const volatile IntegrityStampRecord VQIntegrity
 
 namespace {
 
-constexpr DWORD kReadChunk = 1u << 20;
 constexpr size_t kHeadSize = 4096;
+constexpr uint64_t kViewSize = 32u << 20;  // a multiple of the allocation granularity
 
 bool ReadExactly(HANDLE file, uint8_t* buffer, DWORD size, DWORD& read) {
     read = 0;
@@ -60,26 +61,29 @@ PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, un
     if (!GetFileSizeEx(file.Get(), &size)) return PackageCheck::Unreadable;
     const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
 
-    std::vector<uint8_t> buffer(kReadChunk);
-    DWORD read = 0;
-    if (!ReadExactly(file.Get(), buffer.data(), kReadChunk, read)) return PackageCheck::Unreadable;
+    uint8_t head[kHeadSize];
+    DWORD headRead = 0;
+    if (!ReadExactly(file.Get(), head, kHeadSize, headRead)) return PackageCheck::Unreadable;
     uint64_t coveredEnd = 0;
     std::vector<ByteRange> excluded;
-    if (!CoveredLayout(buffer.data(), read < kHeadSize ? read : kHeadSize, fileSize, stampOffset, coveredEnd,
-                       excluded)) {
-        return PackageCheck::Distorted;
-    }
+    if (!CoveredLayout(head, headRead, fileSize, stampOffset, coveredEnd, excluded)) return PackageCheck::Distorted;
     if (coveredEnd != coveredLength) return PackageCheck::Distorted;
 
+    // Mapped views in windows of bounded size: the digest reads the file's
+    // pages where they are, with no copy into a buffer of our own.
     PackageDigest digest;
-    uint64_t position = 0;
-    while (read > 0) {
-        DigestCovered(digest, buffer.data(), read, position, coveredEnd, excluded);
-        position += read;
-        if (position >= coveredEnd) break;
-        if (!ReadExactly(file.Get(), buffer.data(), kReadChunk, read)) return PackageCheck::Unreadable;
+    if (coveredEnd > 0) {
+        winlib::Handle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!mapping) return PackageCheck::Unreadable;
+        for (uint64_t position = 0; position < coveredEnd; position += kViewSize) {
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(kViewSize, coveredEnd - position));
+            const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, static_cast<DWORD>(position >> 32),
+                                             static_cast<DWORD>(position), length);
+            if (!view) return PackageCheck::Unreadable;
+            DigestCovered(digest, static_cast<const uint8_t*>(view), length, position, coveredEnd, excluded);
+            UnmapViewOfFile(view);
+        }
     }
-    if (position < coveredEnd) return PackageCheck::Distorted;  // shorter than its own size said
     return digest.Finish() == digestValue ? PackageCheck::Intact : PackageCheck::Distorted;
 }
 
