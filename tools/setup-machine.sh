@@ -9,7 +9,7 @@ PACKAGES=(
   cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
   wine wine32:i386 wine64 xvfb xauth x11-utils locales
   fonts-liberation fonts-dejavu-core imagemagick xdotool
-  icoutils liblnk-utils osslsigncode nsis python3
+  icoutils liblnk-utils osslsigncode openssl nsis python3
 )
 
 need_install=0

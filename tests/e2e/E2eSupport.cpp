@@ -1,6 +1,12 @@
 #include "E2eSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -16,6 +22,147 @@ std::string WindowsPath(const std::string& unixPath) {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::string EnvPath(const char* name) { return WindowsPath(Env(name)); }
+bool RussianRun() { return Env("VQ_TEST_LOCALE") == "ru"; }
+bool Win64Run() { return Env("VQ_TEST_PREFIX") == "win64"; }
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::string& folder) {
+    std::string from = folder;
+    while (!from.empty() && from.back() == '\\') from.pop_back();
+    if (!FolderExists(from)) return;
+    from.push_back('\0');
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationA(&op);
+}
+
+std::string FreshTempFolder(const std::string& name) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + name + "\\";
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::optional<std::string> RegRead(HKEY root, const std::string& key, const std::string& name, DWORD* type) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) return std::nullopt;
+    std::vector<char> buffer(4096, '\0');
+    DWORD size = static_cast<DWORD>(buffer.size() - 1);
+    DWORD t = 0;
+    const LONG rc = RegQueryValueExA(k, name.c_str(), nullptr, &t, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    if (type) *type = t;
+    if (t == REG_SZ || t == REG_EXPAND_SZ) return std::string(buffer.data());
+    return std::string(buffer.data(), size);
+}
+
+bool RegKeyExists(HKEY root, const std::string& key, REGSAM view) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+}
+
+void RegWrite(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot create " << key;
+        return;
+    }
+    RegSetValueExA(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+}
+
+void RegDeleteTreeAt(HKEY root, const std::string& key, REGSAM view) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &k) != ERROR_SUCCESS) return;
+    RegDeleteTreeA(k, nullptr);
+    RegCloseKey(k);
+    RegDeleteKeyExA(root, key.c_str(), view, 0);
+}
+
+SavedRegValue::SavedRegValue(HKEY root, std::string key, std::string name)
+    : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) return;
+    DWORD size = 0;
+    if (RegQueryValueExA(k, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+        data_.resize(size);
+        existed_ = RegQueryValueExA(k, name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS;
+    }
+    RegCloseKey(k);
+}
+
+SavedRegValue::~SavedRegValue() {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS) {
+        return;
+    }
+    if (existed_) RegSetValueExA(k, name_.c_str(), 0, type_, data_.data(), static_cast<DWORD>(data_.size()));
+    else RegDeleteValueA(k, name_.c_str());
+    RegCloseKey(k);
+}
+
+std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::string& caption, const std::string& text,
+                                                int timeoutMs) {
+    auto box = vqtest::WaitForMessageBox(processId, timeoutMs);
+    if (!box) {
+        ADD_FAILURE() << "no message box appeared; expected: " << text;
+        return std::nullopt;
+    }
+    EXPECT_EQ(box->caption, caption);
+    EXPECT_EQ(box->text, text);
+    return box;
+}
+
+bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs) {
+    bool wentOn = false;
+    vqtest::WaitUntil(
+        [&] {
+            for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(installer.Id())) {
+                if (w.className == "#32770") return true;  // a box: it did not simply go on
+                wentOn = true;
+                return true;
+            }
+            if (!installer.Running()) {
+                wentOn = installer.Wait(0) == DWORD(0);
+                return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    return wentOn;
 }
 
 }  // namespace e2e

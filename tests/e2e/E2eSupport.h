@@ -1,14 +1,62 @@
 // Shared helpers of the end-to-end tests: where the built programs are, the
-// paths as Windows sees them, and reading what an installation left behind.
+// paths as Windows sees them, starting the installer, and reading what an
+// installation left behind.
 #pragma once
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "testdriver/TestDriver.h"
 
 namespace e2e {
 
 // A path of the build machine (/work/...) as Wine's Windows programs see it.
 std::string WindowsPath(const std::string& unixPath);
-// The value of an environment variable that CTest set for the test.
+// The value of an environment variable that CTest set for the test ("" when unset).
 std::string Env(const char* name);
+// An environment variable naming a build-machine path, as a Windows path.
+std::string EnvPath(const char* name);
+bool RussianRun();
+bool Win64Run();
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// A fresh folder below the prefix's temporary folder.
+std::string FreshTempFolder(const std::string& name);
+void RemoveTree(const std::string& folder);
+
+// Raw registry access in the native view, independent of the installer's code.
+std::optional<std::string> RegRead(HKEY root, const std::string& key, const std::string& name,
+                                   DWORD* type = nullptr);
+bool RegKeyExists(HKEY root, const std::string& key, REGSAM view = KEY_WOW64_64KEY);
+void RegWrite(HKEY root, const std::string& key, const std::string& name, const std::string& value);
+void RegDeleteTreeAt(HKEY root, const std::string& key, REGSAM view = KEY_WOW64_64KEY);
+
+// Restores a registry value as it was when the guard ends.
+class SavedRegValue {
+public:
+    SavedRegValue(HKEY root, std::string key, std::string name);
+    ~SavedRegValue();
+
+private:
+    HKEY root_;
+    std::string key_, name_;
+    std::vector<BYTE> data_;
+    DWORD type_ = 0;
+    bool existed_ = false;
+};
+
+// Waits for the box and expects its caption, its text and its buttons.
+std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::string& caption,
+                                                const std::string& text, int timeoutMs = 15000);
+
+// Whether the installer went on past its start-up checks: a window of its own
+// other than a message box appears, or it ends by itself having shown no box.
+bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs = 15000);
 
 }  // namespace e2e
