@@ -1,7 +1,9 @@
 // Benchmark of the integrity check: the check of a built installer against a
 // plain sequential read of the same file, in the same run, several rounds.
-//   vq_bench_integrity INSTALLER.exe [ROUNDS]
-// Prints the median, minimum and maximum of each and their ratio.
+//   vq_bench_integrity INSTALLER.exe [ROUNDS [PREPARE_ONLY_INSTALLER.exe]]
+// Prints the median, minimum and maximum of each and their ratio; with a
+// test build that ends after its start-up checks, also the time from its
+// launch to the end of those checks.
 #include <windows.h>
 
 #include <algorithm>
@@ -110,5 +112,34 @@ int main(int argc, char** argv) {
     std::printf("plain read        median %7.1f ms  min %7.1f  max %7.1f\n", p.median * 1e3, p.min * 1e3, p.max * 1e3);
     std::printf("integrity check   median %7.1f ms  min %7.1f  max %7.1f\n", c.median * 1e3, c.min * 1e3, c.max * 1e3);
     std::printf("ratio check/read  %.2f (goal: at most 1.25)\n", c.median / p.median);
+
+    if (argc > 3) {
+        std::vector<double> startup;
+        for (int r = 0; r < rounds; ++r) {
+            STARTUPINFOA si = {};
+            si.cb = sizeof(si);
+            PROCESS_INFORMATION pi = {};
+            std::string line = std::string("\"") + argv[3] + "\"";
+            const double t0 = Now();
+            if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+                std::fprintf(stderr, "cannot start %s\n", argv[3]);
+                return 1;
+            }
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            const double t1 = Now();
+            DWORD code = 1;
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+            if (code != 0) {
+                std::fprintf(stderr, "the start-up checks did not pass (exit code %lu)\n", code);
+                return 1;
+            }
+            startup.push_back(t1 - t0);
+        }
+        const Stats s = Summarise(startup);
+        std::printf("launch to end of start-up checks  median %7.1f ms  min %7.1f  max %7.1f\n", s.median * 1e3,
+                    s.min * 1e3, s.max * 1e3);
+    }
     return 0;
 }
