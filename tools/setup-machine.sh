@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
   wine wine32:i386 wine64 xvfb xauth x11-utils locales
-  fonts-liberation fonts-dejavu-core imagemagick xdotool
+  fonts-liberation fonts-dejavu-core fonts-wine imagemagick xdotool
   icoutils liblnk-utils osslsigncode openssl nsis python3
 )
 
