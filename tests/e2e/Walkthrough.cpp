@@ -1,0 +1,108 @@
+#include "Walkthrough.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+const char* const kLicenceBoxLabel = "подтверждаю, что соглашение прочитано полностью, все его положения приняты.";
+const char* const kDesktopBoxLabel = "поместить ярлык для запуска программы на \"Рабочий стол\"";
+const char* const kRunBoxLabel = "запустить программу по окончании её установки";
+const char* const kNextLabel = "Далее";
+const char* const kCancelLabel = "Отмена";
+
+std::string ClosingMessage(bool desktopShortcut) {
+    std::string text = "На Ваш компьютер установлена программа \"Quonel\" 7700.";
+    if (desktopShortcut) {
+        text += "\r\n\r\nНа \"Рабочий стол\" помещён ярлык программы,\r\nкоторый Вы можете без вреда удалить или "
+                "переместить.";
+    }
+    return text;
+}
+
+HWND FindWizard(DWORD processId, int timeoutMs) {
+    HWND found = nullptr;
+    vqtest::WaitUntil(
+        [&] {
+            for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(processId)) {
+                if (w.className != "#32770" && w.className != "PlainWindow" && w.caption == "Quonel") {
+                    found = w.handle;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+InstallerRun::InstallerRun(const std::string& installerPath) {
+    EXPECT_TRUE(process_.Start("\"" + installerPath + "\"")) << installerPath;
+}
+
+InstallerRun::~InstallerRun() { process_.Kill(); }
+
+HWND InstallerRun::OpenWizard() {
+    if (!RussianRun()) {
+        auto box = vqtest::WaitForMessageBox(process_.Id(), 20000);
+        if (!box) {
+            ADD_FAILURE() << "no language question";
+            return nullptr;
+        }
+        EXPECT_EQ(box->caption, "Russian is not basic language on your computer!");
+        vqtest::AnswerMessageBox(*box, "Да");
+        vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000);
+    }
+    wizard_ = FindWizard(process_.Id(), 20000);
+    EXPECT_NE(wizard_, nullptr) << "the wizard did not open";
+    return wizard_;
+}
+
+HWND InstallerRun::Control(const std::string& label) const { return vqtest::FindControl(wizard_, label); }
+
+HWND InstallerRun::PathEdit() const {
+    for (HWND child : vqtest::ChildWindows(wizard_)) {
+        if (vqtest::ClassName(child) == "Edit") return child;
+    }
+    return nullptr;
+}
+
+bool InstallerRun::Checked(const std::string& label) const {
+    return SendMessageA(Control(label), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void InstallerRun::SetChecked(const std::string& label, bool checked) {
+    if (Checked(label) == checked) return;
+    ASSERT_TRUE(vqtest::ClickControl(Control(label))) << label;
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return Checked(label) == checked; }, 5000)) << label;
+}
+
+bool InstallerRun::Click(const std::string& label) { return vqtest::ClickControl(Control(label)); }
+
+void InstallerRun::AcceptLicence() {
+    SetChecked(kLicenceBoxLabel, true);
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return IsWindowEnabled(Control(kNextLabel)) != FALSE; }, 5000));
+    ASSERT_TRUE(Click(kNextLabel));
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return IsWindowVisible(PathEdit()) != FALSE; }, 5000))
+        << "the settings page did not show";
+}
+
+void InstallerRun::Confirm(const std::optional<std::string>& folder, bool desktop, bool run) {
+    if (folder) {
+        const std::wstring text = vqtest::WideFromUtf8(*folder);
+        SendMessageW(PathEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    SetChecked(kDesktopBoxLabel, desktop);
+    SetChecked(kRunBoxLabel, run);
+    ASSERT_TRUE(Click(kNextLabel));
+}
+
+std::optional<vqtest::MessageBoxInfo> InstallerRun::WaitForClosingMessage(int timeoutMs) {
+    return vqtest::WaitForMessageBox(process_.Id(), timeoutMs);
+}
+
+void InstallerRun::Close(const vqtest::MessageBoxInfo& box) {
+    vqtest::AnswerMessageBox(box, box.buttons.empty() ? "OK" : box.buttons.front());
+    vqtest::WaitUntil([&] { return !IsWindow(box.handle); }, 5000);
+}
+
+}  // namespace e2e

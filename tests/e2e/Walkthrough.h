@@ -1,0 +1,53 @@
+// Walking through the installer as a person does: the language question, the
+// licence page, the settings page, the progress window and the closing message.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "E2eSupport.h"
+
+namespace e2e {
+
+// Texts of the wizard and the closing message, as a person reads them.
+extern const char* const kLicenceBoxLabel;
+extern const char* const kDesktopBoxLabel;
+extern const char* const kRunBoxLabel;
+extern const char* const kNextLabel;
+extern const char* const kCancelLabel;
+std::string ClosingMessage(bool desktopShortcut);
+
+// The installer's run, from its start to its end.
+class InstallerRun {
+public:
+    explicit InstallerRun(const std::string& installerPath);
+    ~InstallerRun();
+
+    vqtest::Process& Process() { return process_; }
+    // Answers the language question (English locale) and waits for the wizard.
+    HWND OpenWizard();
+    HWND Wizard() const { return wizard_; }
+    HWND Control(const std::string& label) const;
+    HWND PathEdit() const;
+    bool Checked(const std::string& label) const;
+    void SetChecked(const std::string& label, bool checked);
+    bool Click(const std::string& label);
+    // Licence accepted and Next pressed: the settings page.
+    void AcceptLicence();
+    // On the settings page: the folder and options, then Next.
+    void Confirm(const std::optional<std::string>& folder, bool desktop, bool run);
+    // The closing message: read, checked by the caller, answered with its button.
+    std::optional<vqtest::MessageBoxInfo> WaitForClosingMessage(int timeoutMs = 60000);
+    void Close(const vqtest::MessageBoxInfo& box);
+    std::optional<DWORD> WaitForEnd(int timeoutMs = 30000) { return process_.Wait(timeoutMs); }
+
+private:
+    vqtest::Process process_;
+    HWND wizard_ = nullptr;
+};
+
+// The wizard is the installer's visible top-level window that is neither a
+// message box nor the progress window.
+HWND FindWizard(DWORD processId, int timeoutMs);
+
+}  // namespace e2e
