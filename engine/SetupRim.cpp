@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "driver/Commons.h"
+#include "support/SetupForm.h"
+#include "winlib/OwnedHandle.h"
+#include "winlib/TextUtil.h"
 
 namespace vq {
 
@@ -132,6 +137,360 @@ bool DiscoverFolders() {
         ShowErrorMessage("No access to system registry", "Нет доступа к системному реестру");
         return false;
     }
+}
+
+}  // namespace vq
+
+// ---- File version probes ----
+
+namespace vq {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A little-endian field of `width` (1 or 2) bytes at `offset` of a file opened
+// without sharing; 0 when the file is missing, locked or too short.
+int32_t ReadVersionField(const std::string& path, DWORD offset, DWORD width) {
+    if (!FileExists(path)) return 0;
+    const winlib::FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
+    if (SetFilePointer(file.Get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+    unsigned char bytes[2] = {};
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), bytes, width, &read, nullptr) || read < width) return 0;
+    int32_t value = 0;
+    for (DWORD i = 0; i < width; ++i) value |= static_cast<int32_t>(bytes[i]) << (8 * i);
+    return value;
+}
+
+// Reads a text file line by line; a line ends at CR LF, LF or CR. Reading past
+// the end gives empty lines. The file is closed when the reader goes.
+class TextLineReader {
+public:
+    explicit TextLineReader(const std::string& path)
+        : file_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+
+    bool IsOpen() const { return file_.Valid(); }
+    bool Failed() const { return failed_; }
+
+    void ReadLine(std::string& line) {
+        line.clear();
+        while (Fill()) {
+            const char c = buffer_[position_++];
+            if (c == '\n') return;
+            if (c == '\r') {
+                if (Fill() && buffer_[position_] == '\n') ++position_;
+                return;
+            }
+            line += c;
+        }
+    }
+
+    bool AtEnd() { return !Fill(); }
+
+private:
+    // True when a character is waiting in the buffer.
+    bool Fill() {
+        if (position_ < buffer_.size()) return true;
+        if (atEnd_ || failed_) return false;
+        buffer_.resize(64 * 1024);
+        DWORD read = 0;
+        if (!ReadFile(file_.Get(), &buffer_[0], static_cast<DWORD>(buffer_.size()), &read, nullptr)) {
+            failed_ = true;
+            read = 0;
+        }
+        buffer_.resize(read);
+        position_ = 0;
+        if (read == 0) atEnd_ = true;
+        return read > 0;
+    }
+
+    winlib::FileHandle file_;
+    std::string buffer_;
+    size_t position_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int32_t ReadPakVersion(const std::string& path) { return ReadVersionField(path, 6, 2); }
+
+int32_t ReadCokVersion(const std::string& path) { return ReadVersionField(path, 5, 2); }
+
+int32_t Read3bsVersion(const std::string& path) { return ReadVersionField(path, 6, 1); }
+
+int32_t ReadLanguageFileVersion(const std::string& path) {
+    if (!FileExists(path)) return 0;
+    int32_t version = 0;
+    bool valid = false;
+    {
+        TextLineReader reader(path);
+        if (reader.IsOpen()) {
+            std::string line;
+            for (;;) {
+                reader.ReadLine(line);
+                if (!line.empty() && line[0] == '[') {
+                    line = winlib::AsciiLower(winlib::Trim(line));
+                    if (line.find("langver]") == 1) {  // the version header: its value line follows
+                        reader.ReadLine(line);
+                        break;
+                    }
+                }
+                if (reader.AtEnd()) break;
+            }
+            valid = !reader.Failed() && winlib::TryStrToInt(line, version);
+        }
+    }  // the file is closed before the message shows
+    if (!valid) {
+        ShowErrorMessage("Can't handle the language support file " + path,
+                         "Не удаётся работать с файлом языковой поддержки " + path);
+        return 0;
+    }
+    return version;
+}
+
+std::string TempFileNameFor(const std::string& path) {
+    // The last character is never examined: "C:\A\B\" gives "C:\A\~B\".
+    for (size_t k = path.size() >= 2 ? path.size() - 1 : 0; k > 0; --k) {
+        if (path[k - 1] == '\\') return path.substr(0, k) + "~" + path.substr(k);
+    }
+    return "~" + path;
+}
+
+}  // namespace vq
+
+// ---- Resource extraction with downgrade guard ----
+
+namespace vq {
+
+namespace {
+
+// One resource of the installer's own module, loaded and locked; its locked
+// bytes are the in-memory copy that gets written. Freed when the holder goes.
+class ModuleResource {
+public:
+    ModuleResource(const std::string& name, const std::string& type) {
+        const HMODULE module = GetModuleHandleA(nullptr);
+        const HRSRC info = FindResourceA(module, name.c_str(), type.c_str());
+        if (!info) return;
+        handle_ = LoadResource(module, info);
+        if (!handle_) return;
+        size_ = SizeofResource(module, info);
+        data_ = LockResource(handle_);
+    }
+    ~ModuleResource() {
+        if (handle_) FreeResource(handle_);
+    }
+    ModuleResource(const ModuleResource&) = delete;
+    ModuleResource& operator=(const ModuleResource&) = delete;
+
+    bool Valid() const { return data_ != nullptr; }
+    const void* Data() const { return data_; }
+    DWORD Size() const { return size_; }
+
+private:
+    HGLOBAL handle_ = nullptr;
+    const void* data_ = nullptr;
+    DWORD size_ = 0;
+};
+
+// Creates or overwrites `path` with `size` bytes in one run of writes. A file
+// that could not be written whole is removed again, so that no truncated copy
+// stays behind under the name.
+bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
+    winlib::FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const char* next = static_cast<const char*>(data);
+    DWORD left = size;
+    DWORD piece = size;  // all at once, smaller only when the system asks for it
+    bool written = true;
+    while (left > 0) {
+        DWORD done = 0;
+        if (!WriteFile(file.Get(), next, std::min(left, piece), &done, nullptr)) {
+            const DWORD error = GetLastError();
+            if ((error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_WORKING_SET_QUOTA) && piece > 64 * 1024) {
+                piece /= 2;
+                continue;
+            }
+            written = false;
+            break;
+        }
+        if (done == 0) {
+            written = false;
+            break;
+        }
+        next += done;
+        left -= done;
+    }
+    if (!CloseHandle(file.Release())) written = false;
+    if (!written) DeleteFileA(path.c_str());
+    return written;
+}
+
+bool IsVersionedKind(const std::string& type) {
+    return type == "pak" || type == "3bs" || type == "lng" || type == "cok";
+}
+
+int32_t ReadVersionOfKind(const std::string& type, const std::string& path) {
+    if (type == "pak") return ReadPakVersion(path);
+    if (type == "3bs") return Read3bsVersion(path);
+    if (type == "cok") return ReadCokVersion(path);
+    return ReadLanguageFileVersion(path);
+}
+
+// The downgrade question; true when the user answers Yes.
+bool ConfirmDowngrade(const std::string& targetPath, const std::string& oldText, const std::string& newText) {
+    constexpr UINT style = MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | MB_TOPMOST;  // 0x42024
+    int answer;
+    if (SetupContext.RussianLocale) {
+        const std::string text = "Устанавливаемый файл " + targetPath + "\r\n" +
+                                 "более старой версии, чем уже установленный.\r\n\r\n" +
+                                 "Действительно ли Вы хотите заменить уже имеющийся\r\n" + "файл версии " + oldText +
+                                 " на более старый версии " + newText + "?";
+        answer = MessageBoxExA(nullptr, text.c_str(), "Резонный вопрос", style, RussianBoxLanguage);
+    } else {
+        const std::string text = targetPath + " file installing is of older version\r\n" +
+                                 "than the same already installed.\r\n\r\n" +
+                                 "Do you really want to replace existing\r\n" + "new file version " + oldText +
+                                 " with an older file version " + newText + "?";
+        answer = MessageBoxA(nullptr, text.c_str(), "Sound question", style);
+    }
+    return answer == IDYES;
+}
+
+}  // namespace
+
+void ExtractResourceFile(const std::string& resourceName, const std::string& resourceType,
+                         const std::string& targetPath, bool guard) {
+    const ModuleResource resource(resourceName, resourceType);
+    bool older = false;
+    bool failed = false;
+    if (!resource.Valid()) {
+        failed = true;  // a resource the installer lacks is reported like a file that cannot be written
+    } else if (guard && IsVersionedKind(resourceType) && FileExists(targetPath)) {
+        const std::string temp = TempFileNameFor(targetPath);
+        if (!WriteWholeFile(temp, resource.Data(), resource.Size())) {
+            failed = true;
+        } else {
+            bool replace = true;
+            // Language files named with "!" are replaced without a look at their versions.
+            if (!(resourceType == "lng" && targetPath.find('!') != std::string::npos)) {
+                const int32_t newVersion = ReadVersionOfKind(resourceType, temp);
+                const int32_t oldVersion = ReadVersionOfKind(resourceType, targetPath);
+                older = oldVersion > newVersion;
+                if (older) {
+                    HideProgress();
+                    replace = ConfirmDowngrade(targetPath, winlib::IntToStr(oldVersion), winlib::IntToStr(newVersion));
+                }
+            }
+            if (!replace) {
+                DeleteFileA(temp.c_str());
+            } else if (!DeleteFileA(targetPath.c_str()) || !MoveFileA(temp.c_str(), targetPath.c_str())) {
+                // Nothing reads a temporary copy later: it goes, whatever stays at the target.
+                DeleteFileA(temp.c_str());
+                failed = true;
+            }
+        }
+    } else if (!WriteWholeFile(targetPath, resource.Data(), resource.Size())) {
+        failed = true;
+    }
+    if (failed) ShowErrorMessage("Can't install file " + targetPath, "Не удается установить файл " + targetPath);
+    // After the question the window comes back, its caption and status line blank.
+    if (older) ShowProgress("", "");
+}
+
+}  // namespace vq
+
+// ---- Installation run ----
+
+namespace vq {
+
+namespace {
+
+constexpr DWORD kFileWaitPauseMs = 128;
+constexpr int kFileWaitChecks = 64;
+
+// Pauses until `entry`'s target exists; reports it after the last check.
+void WaitForInstalledFile(const FileListEntry& entry) {
+    for (int pauses = 1;; ++pauses) {
+        Sleep(kFileWaitPauseMs);
+        if (pauses > kFileWaitChecks) {
+            const std::string file = entry.ResourceName + "." + entry.ResourceType;
+            ShowErrorMessage("Can't install file " + file, "Не удается установить файл " + file);
+            return;
+        }
+        if (FileExists(entry.TargetPath)) return;
+    }
+}
+
+}  // namespace
+
+FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& installDir) {
+    FileListEntry result;
+    const size_t separator = entry.find_last_of("\\:");
+    const std::string fileName = separator == std::string::npos ? entry : entry.substr(separator + 1);
+    const size_t dot = fileName.rfind('.');
+    result.ResourceName = fileName.substr(0, dot);
+    result.ResourceType = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    if (result.ResourceType == "lng") {
+        // The code table is named with a "!" in front of "codes"; the search
+        // covers the entry only, not a folder name above it.
+        std::string name = entry;
+        const size_t codes = name.find("codes");
+        if (codes != std::string::npos) name.insert(codes, "!");
+        result.TargetPath = installDir + "language\\" + name;
+    } else if (entry.find('\\') == std::string::npos) {
+        result.TargetPath = installDir + entry;
+    } else {
+        result.TargetPath = entry;
+    }
+    return result;
+}
+
+bool InstallFiles() {
+    TSetupContext& c = SetupContext;
+    std::string& list = c.InstallFileList;
+    const int count = static_cast<int>(std::count(list.begin(), list.end(), ';'));
+    if (count == 0) return false;
+
+    ShowProgress(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
+                                 : c.ProgramNameEn + " " + c.VersionText + " files copying...",
+                 "");
+    SetPosition(0);
+    SetMaximum(count);
+
+    if (list.find(".lng;") != std::string::npos) {
+        const std::string folder = c.InstallDir + "language\\";
+        if (!DirectoryExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr)) {
+            ShowErrorMessage("Can't create " + folder + ".", "Не удаётся создать папку " + folder + ".");
+            return false;
+        }
+    }
+
+    for (int i = 1; i <= count; ++i) {
+        const size_t end = list.find(';');
+        const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
+        SetStatusText(entry.TargetPath);
+        ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+        SetPosition(i);
+        WaitForInstalledFile(entry);
+        list.erase(0, end + 1);
+    }
+    HideProgress();
+    return true;
 }
 
 }  // namespace vq

@@ -3,6 +3,7 @@
 // the installation run over the file list, registration and shortcuts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vq {
@@ -26,6 +27,48 @@ bool DiscoverFolders();
 // Whether the user runs with administrator rights. A link-time seam: the
 // product asks the shell, a test build links a double.
 bool UserIsAdministrator();
+
+// ---- File version probes ----
+
+// Version fields of installed data files; 0 when the file is missing, cannot be
+// opened without sharing, or is too short. No messages.
+int32_t ReadPakVersion(const std::string& path);   // 16 bits at byte offset 6
+int32_t ReadCokVersion(const std::string& path);   // 16 bits at byte offset 5
+int32_t Read3bsVersion(const std::string& path);   // 8 bits at byte offset 6
+// The integer on the line after the first "[langver]" header line of a
+// language support file. 0 without a message when the file does not exist;
+// 0 after "Can't handle the language support file ..." when it cannot be read
+// or holds no valid number there.
+int32_t ReadLanguageFileVersion(const std::string& path);
+// The temporary name beside `path`: one "~" behind the last "" before the last
+// character, or in front when there is none. Touches no disk.
+std::string TempFileNameFor(const std::string& path);
+
+// ---- Resource extraction with downgrade guard ----
+
+// Writes resource `resourceName` of type `resourceType` of the installer's own
+// module to `targetPath`. With `guard` on, an existing target of a kind that
+// carries a version ("pak", "3bs", "lng", "cok") is replaced through a
+// temporary copy beside it, and only after the user agreed when the new file is
+// older. Reports every failure itself ("Can't install file ...").
+void ExtractResourceFile(const std::string& resourceName, const std::string& resourceType,
+                         const std::string& targetPath, bool guard);
+
+// ---- Installation run ----
+
+// What one entry of InstallFileList stands for.
+struct FileListEntry {
+    std::string ResourceName;
+    std::string ResourceType;
+    std::string TargetPath;
+};
+// Resource name, type and target path of an entry, with `installDir` ending in "".
+FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& installDir);
+// Writes every file of InstallFileList into InstallDir under the progress
+// window, consuming the list entry by entry. False for an empty list and when
+// the language folder cannot be created; True otherwise, also when files were
+// reported as not installed.
+bool InstallFiles();
 
 // ---- Registration and shortcuts ----
 

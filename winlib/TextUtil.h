@@ -3,6 +3,7 @@
 // and decimal text of integers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace winlib {
@@ -12,5 +13,12 @@ std::string AsciiUpper(std::string text);
 // Removes leading and trailing characters up to and including the blank.
 std::string Trim(const std::string& text);
 std::string IntToStr(long long value);
+// Reads a whole text as a signed 32-bit integer: optional leading spaces, an
+// optional "+" or "-", then decimal digits, or hexadecimal digits (either
+// letter case) behind "$", "x" or "0x", and nothing else: a trailing blank
+// makes the text invalid. Decimal values must lie in the 32-bit range;
+// hexadecimal ones may use all 32 bits and are read as that bit pattern
+// ("$FFFFFFFF" is -1). False, with `value` untouched, for anything else.
+bool TryStrToInt(const std::string& text, int32_t& value);
 
 }  // namespace winlib

@@ -1,0 +1,43 @@
+// The progress window: a plain top-level window with a status line and a bar,
+// owned by a thread of its own that runs the window's message loop, so that it
+// keeps painting while the main thread writes files and pumps no messages.
+// The first ShowProgress starts the thread; the window then lives until the
+// process ends (it is hidden, never destroyed). One window per process; the
+// operations below need no instance and are called from the main thread only.
+#pragma once
+
+#include <string>
+
+#include "winlib/Thread.h"
+
+namespace SetupForm {
+
+// The thread that owns the progress window (not the wizard's form of the same
+// name in namespace VQSetupForm). It adds no state of its own: everything the
+// two threads share lives in the unit.
+class TSetupForm : public winlib::Thread {
+protected:
+    void Execute() override;
+};
+
+}  // namespace SetupForm
+
+namespace vq {
+
+// Shows the window with a caption and a status line, centred and topmost. The
+// first call starts the window thread and returns once the window exists (or
+// its creation failed; then the next call tries again with a new thread).
+void ShowProgress(const std::string& title, const std::string& text);
+// The caption; before the window exists it is kept for the window's creation.
+void SetTitle(const std::string& title);
+// The status line; no effect (and nothing kept) before the status line exists.
+void SetStatusText(const std::string& text);
+// Sets the bar's range to 0..max and returns once the bar reports it; returns
+// at once without effect when no window thread is creating or holds a bar.
+void SetMaximum(int max);
+// The bar's position; no effect before the bar exists.
+void SetPosition(int position);
+// Hides the window and moves it back to the centre; the window and its thread stay.
+void HideProgress();
+
+}  // namespace vq

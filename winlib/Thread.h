@@ -1,0 +1,36 @@
+// A thread that runs one object's Execute: the layer's stand-in for a framework's
+// thread class. Start begins the thread, WaitFor waits for its end. When Execute
+// has set FreeOnTerminate, the thread deletes its own object once Execute has
+// returned; nobody may then wait for it or delete it. No suspension, no
+// priorities, no synchronised calls into the main thread.
+#pragma once
+
+#include <windows.h>
+
+namespace winlib {
+
+class Thread {
+public:
+    Thread() = default;
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Starts Execute on a new thread; false when the system refuses one.
+    bool Start();
+    // Waits until Execute has returned (only for an object that does not free itself).
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+
+    // Written by Execute on its own thread and read there after Execute returns.
+    bool FreeOnTerminate = false;
+
+private:
+    static unsigned __stdcall Entry(void* self);
+
+    HANDLE handle_ = nullptr;
+};
+
+}  // namespace winlib
