@@ -1,6 +1,7 @@
 #include "VQSetupIni.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -169,6 +170,97 @@ bool PrepareSetup() {
     if (IsProgramRunning()) CloseRunningCopy();
     if (SetupContext.RussianLocale) return true;
     return AskLanguageQuestion();
+}
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(size, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+    return out;
+}
+
+// Starts `program` with the token of the desktop's shell, the way trusted
+// installers start a program after installation: not with the installer's
+// administrator rights. False where the system offers no such shell token.
+bool StartAsShellUser(const std::string& program, const std::string& folder) {
+    HWND shell = GetShellWindow();
+    if (!shell) return false;
+    DWORD shellProcessId = 0;
+    GetWindowThreadProcessId(shell, &shellProcessId);
+    if (shellProcessId == 0 || shellProcessId == GetCurrentProcessId()) return false;
+    winlib::Handle shellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
+    if (!shellProcess) return false;
+    winlib::Handle shellToken;
+    if (!OpenProcessToken(shellProcess.Get(), TOKEN_DUPLICATE, shellToken.Receive())) return false;
+    winlib::Handle token;
+    const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                         TOKEN_ADJUST_SESSIONID;
+    if (!DuplicateTokenEx(shellToken.Get(), access, nullptr, SecurityImpersonation, TokenPrimary, token.Receive())) {
+        return false;
+    }
+    std::wstring application = Wide(program);
+    std::wstring commandLine = L"\"" + application + L"\"";
+    std::wstring currentFolder = Wide(folder);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessWithTokenW(token.Get(), 0, application.c_str(), &commandLine[0], 0, nullptr,
+                                 currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+void LaunchInstalledProgram() {
+    const TSetupContext& c = SetupContext;
+    SetCurrentDirectoryA(c.InstallDir.c_str());
+    const std::string program = c.InstallDir + c.ShortName + ".exe";
+    if (StartAsShellUser(program, c.InstallDir)) return;
+    ShellExecuteA(nullptr, "open", program.c_str(), "", "", SW_SHOWNORMAL);
+}
+
+void FinishSetup() {
+    TSetupContext& c = SetupContext;
+    if (!c.InstallConfirmed) return;
+    c.Registry->CloseKey();
+    c.InstallFileList = c.ShortName + ".exe;vqf.pak;vqm0.pak;vqm1.pak;vqm2.pak;vqm3.pak;vqm4.pak;vqm5.pak;" +
+                        "vqn.pak;vqq.pak;vqrq.pak;vqs.pak;vqt.pak;vqy.pak;uninstall.exe;" + "riched32.dll;";
+    if (!PerformInstallation(c.CreateDesktopIcon)) return;
+
+    c.FinishMessage = "На Ваш компьютер установлена программа \"" + c.ProgramName + "\" " + c.VersionText + ".";
+    if (c.CreateDesktopIcon) {
+        c.FinishMessage +=
+            "\r\n\r\nНа \"Рабочий стол\" помещён ярлык программы,\r\n"
+            "который Вы можете без вреда удалить или переместить.";
+    }
+    MessageBoxExA(nullptr, c.FinishMessage.c_str(), c.ProgramName.c_str(),
+                  MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST, RussianBoxLanguage);
+    if (!c.RunAfterInstall) return;
+
+    LaunchInstalledProgram();
+    bool announced = false;
+    for (int probe = 0; probe < 8 && !announced; ++probe) {
+        Sleep(512);
+        announced = IsProgramRunning();
+    }
+    if (!announced) return;
+    HWND window = nullptr;
+    for (int search = 0; search < 11 && !window; ++search) {
+        Sleep(1024);
+        window = FindWindowA(MainWindowClass, nullptr);
+    }
+    if (!window) return;
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
 }
 
 }  // namespace vq

@@ -26,4 +26,12 @@ bool IsProgramRunning();
 // The question asked on a locale that is not Cyrillic; True for Yes.
 bool AskLanguageQuestion();
 
+// After the wizard: installs when the user confirmed, reports the result and,
+// when asked, starts the installed program and brings its window forward.
+void FinishSetup();
+
+// Starts InstallDir + ShortName + ".exe" in InstallDir, as the user who started
+// the installer where the system allows it.
+void LaunchInstalledProgram();
+
 }  // namespace vq
