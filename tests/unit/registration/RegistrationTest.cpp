@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <fstream>
+
+#include "driver/Commons.h"
+#include "engine/SetupRim.h"
+#include "testdriver/TestDriver.h"
+
+namespace {
+
+std::string TempFolder(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + name + "\\";
+    vq::DeleteFolderTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteBytes(const std::string& path, size_t size) {
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(FolderSize, CountsEveryFileBelowTheFolder) {
+    const std::string root = TempFolder("vq-size");
+    EXPECT_EQ(vq::FolderSizeKb(root), 0) << "empty folder";
+    EXPECT_EQ(vq::FolderSizeKb(""), -1);
+    EXPECT_EQ(vq::FolderSizeKb(root + "missing"), -1);
+    WriteBytes(root + "a.bin", 1023);
+    WriteBytes(root + "b.bin", 1);
+    EXPECT_EQ(vq::FolderSizeKb(root), 1);
+    EXPECT_EQ(vq::FolderSizeKb(vq::StripTrailingBackslash(root)), 1) << "with or without the final backslash";
+    CreateDirectoryA((root + "sub").c_str(), nullptr);
+    CreateDirectoryA((root + "sub\\deeper").c_str(), nullptr);
+    WriteBytes(root + "sub\\deeper\\c.bin", 3 * 1024);
+    WriteBytes(root + "sub\\hidden.bin", 2048);
+    SetFileAttributesA((root + "sub\\hidden.bin").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(vq::FolderSizeKb(root), 6) << "1 + 3 + 2 KiB, hidden and system files included";
+    SetFileAttributesA((root + "sub\\hidden.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    vq::DeleteFolderTree(root);
+}
+
+TEST(DeleteFolderTree, RemovesTheTreeAndOnlyFullPaths) {
+    const std::string root = TempFolder("vq-delete");
+    CreateDirectoryA((root + "a").c_str(), nullptr);
+    WriteBytes(root + "a\\f.txt", 10);
+    vq::DeleteFolderTree(root);
+    EXPECT_FALSE(Exists(root));
+    vq::DeleteFolderTree(root);  // a missing folder is no error
+
+    // A relative path (as a missing Start-menu folder would give) is never
+    // resolved against the current folder and deleted.
+    const std::string work = TempFolder("vq-delete-relative");
+    SetCurrentDirectoryA(work.c_str());
+    CreateDirectoryA("Quonel", nullptr);
+    WriteBytes(work + "Quonel\\keep.txt", 10);
+    vq::DeleteFolderTree("Quonel\\");
+    EXPECT_TRUE(Exists(work + "Quonel\\keep.txt"));
+    SetCurrentDirectoryA("C:\\");
+    vq::DeleteFolderTree(work);
+}
+
+TEST(InstallDate, EightDigitsOfToday) {
+    const std::string date = vq::FormatInstallDate();
+    ASSERT_EQ(date.size(), 8u);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char expected[16];
+    std::snprintf(expected, sizeof(expected), "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    EXPECT_EQ(date, expected);
+}
+
+class ShellLinks : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(ShellLinks, CarriesTargetFolderDescriptionIconAndShowCommand) {
+    const std::string folder = TempFolder("vq-links");
+    const std::string target = "C:\\Games\\Quonel\\VQuonel.exe";
+    const std::string link = folder + "Квонель.lnk";
+    vq::CreateShellLink(target, link, "", "Квонель-Вердикс", 0);
+    ASSERT_TRUE(Exists(link));
+
+    winlib::ComPtr<IShellLinkA> shell;
+    ASSERT_TRUE(SUCCEEDED(
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, shell.ReceiveVoid())));
+    winlib::ComPtr<IPersistFile> file;
+    ASSERT_TRUE(SUCCEEDED(shell->QueryInterface(IID_IPersistFile, file.ReceiveVoid())));
+    std::wstring wide(link.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, &wide[0], static_cast<int>(wide.size()) + 1) - 1);
+    ASSERT_TRUE(SUCCEEDED(file->Load(wide.c_str(), STGM_READ)));
+    char text[MAX_PATH] = {};
+    shell->GetWorkingDirectory(text, MAX_PATH);
+    EXPECT_STREQ(text, "C:\\Games\\Quonel\\");
+    shell->GetDescription(text, MAX_PATH);
+    EXPECT_STREQ(text, "Квонель-Вердикс");
+    int index = -1;
+    shell->GetIconLocation(text, MAX_PATH, &index);
+    EXPECT_STREQ(text, target.c_str());
+    EXPECT_EQ(index, 0);
+    shell->GetArguments(text, MAX_PATH);
+    EXPECT_STREQ(text, "");
+    std::ifstream in(link, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 64u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[60]), SW_SHOW) << "the header's show command";
+    in.close();
+
+    vq::CreateShellLink(target, folder + "no such folder\\x.lnk", "", "d", 0);  // silent failure
+    EXPECT_FALSE(Exists(folder + "no such folder\\x.lnk"));
+    vq::DeleteFolderTree(folder);
+}
+
+// The installation sequence's own failures, on a machine-wide key.
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vq::SetupContext = vq::TSetupContext{};
+        vq::InitCommons();
+        auto& c = vq::SetupContext;
+        c.ShortName = "VQuonel";
+        c.ProgramName = c.ProgramNameEn = "Quonel";
+        c.FullTitleRu = "Квонель-Вердикс";
+        c.FullTitleEn = "Quonel & Verdix";
+        c.VersionText = "7700";
+        c.VersionMajor = 7700;
+        c.VersionMinor = -1;
+        root_ = TempFolder("vq-registration");
+        c.InstallDir = root_ + "Install\\";
+        c.StartMenuDir = root_ + "Programs\\Quonel\\";
+        c.UserStartMenuDir = root_ + "User\\Quonel\\";
+        c.UserStartMenuDirEn = root_ + "User\\Quonel En\\";
+        c.CommonDesktopDir = root_ + "Desktop\\";
+        c.UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+        CreateDirectoryA((root_ + "Programs").c_str(), nullptr);
+        CreateDirectoryA((root_ + "User").c_str(), nullptr);
+        c.Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+        c.Registry->DeleteKey(c.UninstallKey + "VQuonel");
+    }
+    void TearDown() override {
+        vq::SetupContext.Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+        vq::SetupContext.Registry->DeleteKey(vq::SetupContext.UninstallKey + "VQuonel");
+        vq::DeleteFolderTree(root_);
+        vq::DoneCommons();
+    }
+    bool KeyExists() {
+        auto& r = *vq::SetupContext.Registry;
+        r.SetRootKey(HKEY_LOCAL_MACHINE);
+        const bool exists = r.OpenKey(vq::SetupContext.UninstallKey + "VQuonel", false);
+        r.CloseKey();
+        return exists;
+    }
+    bool ValueExists(const char* name) {
+        auto& r = *vq::SetupContext.Registry;
+        r.SetRootKey(HKEY_LOCAL_MACHINE);
+        r.OpenKey(vq::SetupContext.UninstallKey + "VQuonel", false);
+        const bool exists = r.ValueExists(name);
+        r.CloseKey();
+        return exists;
+    }
+    std::string root_;
+};
+
+TEST_F(Registration, NoAdministratorGetsTheRightsMessageAndNoChange) {
+    vq::SetupContext.IsAdmin = false;
+    CreateDirectoryA(vq::SetupContext.UserStartMenuDir.c_str(), nullptr);
+    vqtest::BoxAnswerer answerer({});
+    EXPECT_FALSE(vq::PerformInstallation(true));
+    const auto boxes = answerer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, vq::SetupContext.RussianLocale
+                                 ? vqtest::Utf8FromCp1251("У Вас нет права устанавливать программы!\r\n"
+                                                          "Обратитесь к системному администратору.")
+                                 : "You have no right to add/remove programs!\r\nPlease contact your system "
+                                   "administrator.");
+    EXPECT_FALSE(KeyExists());
+    EXPECT_TRUE(Exists(vq::SetupContext.UserStartMenuDir)) << "old Start-menu folders untouched";
+    EXPECT_FALSE(Exists(vq::SetupContext.StartMenuDir));
+}
+
+TEST_F(Registration, FailedFileRunStopsBeforeTheShortcutsWithoutAMessage) {
+    auto& c = vq::SetupContext;
+    CreateDirectoryA(c.UserStartMenuDir.c_str(), nullptr);
+    CreateDirectoryA(c.UserStartMenuDirEn.c_str(), nullptr);
+    c.InstallFileList = "";  // the run has nothing to install and reports False
+    vqtest::BoxAnswerer answerer({});
+    EXPECT_FALSE(vq::PerformInstallation(true));
+    EXPECT_TRUE(answerer.Finish().empty()) << "no message";
+    EXPECT_TRUE(ValueExists("DisplayName"));
+    EXPECT_TRUE(ValueExists("NoRepair"));
+    EXPECT_TRUE(ValueExists("VersionMajor"));
+    EXPECT_FALSE(ValueExists("VersionMinor")) << "-1 means not written";
+    EXPECT_FALSE(ValueExists("EstimatedSize"));
+    EXPECT_FALSE(Exists(c.UserStartMenuDir));
+    EXPECT_FALSE(Exists(c.UserStartMenuDirEn));
+    EXPECT_TRUE(Exists(c.StartMenuDir)) << "created, and left empty";
+    EXPECT_TRUE(Exists(c.InstallDir));
+    EXPECT_FALSE(Exists(c.StartMenuDir + "Quonel.lnk"));
+    EXPECT_FALSE(Exists(c.CommonDesktopDir + "Quonel.lnk"));
+}
+
+}  // namespace
