@@ -6,6 +6,8 @@
 //   vqdrive read-box [TIMEOUT_MS]
 //   vqdrive answer-box LABEL [TIMEOUT_MS]
 //   vqdrive click CLASS LABEL [TIMEOUT_MS]
+//   vqdrive find CAPTION LABEL [TIMEOUT_MS]    (waits for a control of the window with that caption)
+//   vqdrive press CAPTION LABEL [TIMEOUT_MS]   (and presses it)
 #include <windows.h>
 
 #include <cstdio>
@@ -70,6 +72,23 @@ int main() {
         if (!w) return 1;
         bool clicked = WaitUntil([&] { return ClickButton(w, args[2]); }, 3000);
         return clicked ? 0 : 1;
+    }
+    if ((command == "press" || command == "find") && args.size() >= 3) {
+        HWND window = nullptr;
+        const bool found = WaitUntil(
+            [&] {
+                for (const WindowInfo& w : TopLevelWindows(0)) {
+                    if (w.caption == args[1] && w.className != "#32770") {
+                        window = w.handle;
+                        return FindControl(window, args[2]) != nullptr;
+                    }
+                }
+                return false;
+            },
+            Timeout(args, 3, 10000));
+        if (!found) return 1;
+        if (command == "find") return 0;
+        return WaitUntil([&] { return ClickControl(FindControl(window, args[2])); }, 3000) ? 0 : 1;
     }
     std::fprintf(stderr, "vqdrive: unknown command or missing arguments\n");
     return 2;
