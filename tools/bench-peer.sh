@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmark of the whole installer beside a peer: an NSIS 3 installer of the
+# same payload (stored without compression, same uninstall entry and
+# Start-menu shortcuts), and a plain copy of the payload files as the physical
+# floor, all under Wine on this machine, in one run. Prints figures and the
+# goals next to them; asserts nothing.
+#   tools/bench-peer.sh [ROUNDS]        (at least 3, default 3)
+# Build folder: $VQ_BENCH_PEER_BUILD_DIR, default build-peer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VQ_BENCH_PEER_BUILD_DIR:-$root/build-peer}
+rounds=${1:-3}
+if ! [ "$rounds" -ge 3 ] 2>/dev/null; then
+  echo "usage: $0 [ROUNDS]   (at least 3)" >&2
+  exit 2
+fi
+[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
+command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)" >&2; exit 1; }
+build=$(mkdir -p "$build" && cd "$build" && pwd)
+bench=$build/bench-peer
+rm -rf "$bench"
+mkdir -p "$bench"
+results=$bench/results.txt
+log=$bench/log.txt
+: >"$results"
+: >"$log"
+note() { echo "$1 $2" >>"$results"; }
+
+# One payload of 16 files: a package of 240 MiB and twelve of 14 MiB, all
+# incompressible, 408 MiB in all.
+echo "building (log: $log) ..."
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON \
+  -DVQ_VQF_SIZE=251658240 -DVQ_PAK_SIZE=14680064 >>"$log" 2>&1
+cmake --build "$build" -j "$(nproc)" --target vq_bench_peer vq_bench_peer_nsis >>"$log" 2>&1 ||
+  { tail -20 "$log"; echo "the benchmark programs or the NSIS peer do not build" >&2; exit 1; }
+ours_ok=1
+if ! cmake --build "$build" -j "$(nproc)" --target VQSetup >>"$log" 2>&1; then
+  ours_ok=0
+  note ours.not_measured "VQSetup does not build (see $log)"
+fi
+if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_peer_check >>"$log" 2>&1; then
+  note check.not_measured "the check program does not build (see $log)"
+fi
+
+payload=$build/payload
+peerdir=$build/tests/bench/peer
+stepper=$peerdir/vq_bench_peer.exe
+checker=$build/tests/bench/peer/vq_bench_peer_check.exe
+sampler=$root/tests/bench/peer/peak_rss.py
+ours=$build/VQSetup.exe
+nsis=$peerdir/QuonelPeer.exe
+target='C:\Bench\Quonel'
+files=(VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak
+       vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll)
+payload_bytes=0
+for f in "${files[@]}"; do payload_bytes=$((payload_bytes + $(stat -c %s "$payload/$f"))); done
+note payload.bytes "$payload_bytes"
+note nsis.bytes "$(stat -c %s "$nsis")"
+[ "$ours_ok" = 1 ] && note ours.bytes "$(stat -c %s "$ours")"
+
+# A fresh 64-bit prefix in the Russian locale (no language question), its own
+# display, and a wineserver that stays up between the steps.
+source "$root/tools/xvfb.sh"
+start_virtual_display
+export WINEPREFIX=$bench/wine64 WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_DATA_HOME=$bench/home/data XDG_CONFIG_HOME=$bench/home/config XDG_CACHE_HOME=$bench/home/cache
+export VQ_TEST_LOCALE=ru VQ_TEST_PREFIX=win64
+finish() {
+  wineserver -k 2>/dev/null || true
+  stop_virtual_display
+}
+trap finish EXIT
+"$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
+wineserver -p
+
+step() { wine "$stepper" "$1" "$results" "${@:2}" >>"$log" 2>&1; }
+# Runs the rest of the line while sampling the memory of PROGRAM's process.
+sampled() {
+  local name=$1 program=$2 rc=0
+  shift 2
+  python3 "$sampler" "$program" "$bench/peak.txt" &
+  local spid=$!
+  "$@" || rc=$?
+  kill -TERM "$spid"
+  wait "$spid" || true
+  [ "$rc" = 0 ] && note "$name.peak_anon_kib" "$(cut -d' ' -f1 "$bench/peak.txt")"
+  return "$rc"
+}
+# Fresh state: no target folder, no uninstall entry, no Start-menu folder,
+# the disk written out, so every run starts alike.
+fresh() { sync; step clean "$target" || true; sync; }
+
+for r in $(seq 1 "$rounds"); do
+  echo "round $r of $rounds ..."
+  fresh
+  step copy "$payload" "$target" || true
+  if [ "$ours_ok" = 1 ]; then
+    fresh
+    if sampled ours VQSetup.exe step ours "$ours" "$target"; then
+      step verify ours "$payload" "$target" || true
+    elif grep -q '^ours.not_measured' "$results"; then
+      ours_ok=0  # stopped before it installed: the next rounds would say the same
+    fi
+  fi
+  fresh
+  sampled nsis QuonelPeer.exe step nsis "$nsis" "$target" && step verify nsis "$payload" "$target" || true
+  sync
+  step launch nsis_crc_on "$peerdir/QuonelPeerInitCrc.exe" || true
+  step launch nsis_crc_off "$peerdir/QuonelPeerInitNoCrc.exe" || true
+  if [ "$ours_ok" = 1 ] && [ -f "$checker" ]; then
+    wine "$checker" "$results" "$ours" >>"$log" 2>&1 || true
+  fi
+done
+fresh
+
+# Where our installer's own bytes go: every part of the file that is not payload.
+if [ "$ours_ok" = 1 ]; then
+  python3 "$root/tests/bench/peer/overhead.py" "$ours" "$payload" "${files[@]}" >"$bench/overhead.txt" || true
+fi
+python3 "$root/tests/bench/peer/report.py" "$results" "$bench/overhead.txt"
