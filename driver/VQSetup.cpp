@@ -5,12 +5,14 @@
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
+#include "wizard/VQSetupForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::InitCommons();
     OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
     if (vq::PrepareSetup()) {
-        // The wizard and the completion follow here.
+        vq::RunWizard();
+        // The completion follows here.
     }
     OleUninitialize();
     vq::DoneCommons();

@@ -202,6 +202,36 @@ bool AnswerMessageBox(const MessageBoxInfo& box, const std::string& label) {
     return PostMessageA(box.handle, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE;
 }
 
+HWND FocusedWindow(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool PressKey(HWND target, WORD virtualKey) {
+    if (!target) return false;
+    const UINT scan = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+    const LPARAM up = down | (1 << 30) | (static_cast<LPARAM>(1) << 31);
+    return PostMessageA(target, WM_KEYDOWN, virtualKey, down) && PostMessageA(target, WM_KEYUP, virtualKey, up);
+}
+
+bool SetControlText(HWND control, const std::string& text) {
+    if (!control) return false;
+    const std::wstring wide = WideFromUtf8(text);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 5000,
+                               &result) != 0 &&
+           result != 0;
+}
+
+bool IsChecked(HWND checkBox) {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(checkBox, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+    return state == BST_CHECKED;
+}
+
 Process::~Process() {
     if (process_) CloseHandle(process_);
 }

@@ -73,6 +73,16 @@ bool ClickControl(HWND control);
 // Answers a message box by its button's label ("OK", "Да", "&Yes" all work).
 bool AnswerMessageBox(const MessageBoxInfo& box, const std::string& label);
 
+// The control that has the keyboard focus in the thread that owns `window`.
+HWND FocusedWindow(HWND window);
+// Posts a key press (down and up) to `target`, as the keyboard would deliver
+// it to the focused control.
+bool PressKey(HWND target, WORD virtualKey);
+// Sets the text of an edit as typing would leave it.
+bool SetControlText(HWND control, const std::string& text);
+// The check state of a check box.
+bool IsChecked(HWND checkBox);
+
 // A started program.
 class Process {
 public:

@@ -6,6 +6,7 @@
 //   vqdrive read-box [TIMEOUT_MS]
 //   vqdrive answer-box LABEL [TIMEOUT_MS]
 //   vqdrive click CLASS LABEL [TIMEOUT_MS]
+//   vqdrive close CLASS [TIMEOUT_MS]        (as the window's close box does)
 //   vqdrive find CAPTION LABEL [TIMEOUT_MS]    (waits for a control of the window with that caption)
 //   vqdrive press CAPTION LABEL [TIMEOUT_MS]   (and presses it)
 #include <windows.h>
@@ -35,7 +36,7 @@ int main() {
     for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i]));
     LocalFree(argv);
     if (args.empty()) {
-        std::fprintf(stderr, "usage: vqdrive list|wait-window|wait-gone|read-box|answer-box|click ...\n");
+        std::fprintf(stderr, "usage: vqdrive list|wait-window|wait-gone|read-box|answer-box|click|close ...\n");
         return 2;
     }
     const std::string& command = args[0];
@@ -89,6 +90,11 @@ int main() {
         if (!found) return 1;
         if (command == "find") return 0;
         return WaitUntil([&] { return ClickControl(FindControl(window, args[2])); }, 3000) ? 0 : 1;
+    }
+    if (command == "close" && args.size() >= 2) {
+        HWND w = WaitForWindow(0, args[1], Timeout(args, 2, 10000));
+        if (!w) return 1;
+        return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     }
     std::fprintf(stderr, "vqdrive: unknown command or missing arguments\n");
     return 2;

@@ -8,7 +8,26 @@ set -euo pipefail
 dir=$1
 arch=$2
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Some of Wine's own fonts (Debian's fonts-wine) in the prefix's font folder:
+# this Wine does not find them where the package puts them. Without Marlett
+# the frames it draws show letters on their buttons, without Tahoma its boxes
+# and tooltips fall back to another face, and without Symbol the rich edit's
+# bullets (drawn in Symbol) come out as empty boxes. Also done for prefixes
+# made before.
+copy_wine_fonts() {
+  local fonts=$dir/drive_c/windows/Fonts f
+  [ -d "$fonts" ] || return 0
+  for f in marlett.ttf tahoma.ttf tahomabd.ttf symbol.ttf; do
+    if [ -e "/usr/share/wine/fonts/$f" ] && [ ! -e "$fonts/$f" ]; then
+      cp "/usr/share/wine/fonts/$f" "$fonts/"
+    fi
+  done
+  return 0
+}
+
 if [ -f "$dir/.vq-ready" ]; then
+  copy_wine_fonts
   exit 0
 fi
 rm -rf "$dir"
@@ -17,7 +36,10 @@ WINEARCH=$arch wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # A program that crashes ends without Wine's crash dialog (tests count it).
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# The wizard's face, Arial, is drawn with its metric twin from fonts-liberation.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
 wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
+copy_wine_fonts
 touch "$dir/.vq-ready"
 echo "prefix $dir ($arch) ready"

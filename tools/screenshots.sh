@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Screenshots of the wizard under a virtual display in the Russian locale: the
+# licence page, the settings page and the folder picker behind "...". Each is
+# cut to the window shown. Prints the folder that holds the pictures.
+#   tools/screenshots.sh [FOLDER]     (default: $VQ_BUILD_DIR/screenshots)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VQ_BUILD_DIR:-$root/build}
+out=${1:-$build/screenshots}
+[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive >/dev/null
+
+source "$root/tools/xvfb.sh"
+start_virtual_display
+prefix=$build/wine/screenshots
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+export XDG_DATA_HOME=$build/testhome/data XDG_CONFIG_HOME=$build/testhome/config XDG_CACHE_HOME=$build/testhome/cache
+trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
+"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+
+rm -rf "$out"
+mkdir -p "$out"
+drive() { wine "$build/testdriver/vqdrive.exe" "$@" >/dev/null; }
+shot() {
+  sleep 1
+  # The screen is black around the one window shown; trimming keeps the window.
+  import -window root -trim +repage "$out/$1.png"
+}
+
+wine "$build/VQSetup.exe" &
+installer=$!
+drive wait-window TSetupForm 20000
+shot 1-licence-page
+drive click TSetupForm 'подтверждаю, что соглашение прочитано полностью, все его положения приняты.'
+drive click TSetupForm 'Далее'
+shot 2-settings-page
+drive click TSetupForm '...'
+drive wait-window '#32770' 20000
+shot 3-folder-picker
+drive close '#32770'
+drive wait-window TSetupForm 20000
+drive click TSetupForm 'Отмена'
+wait "$installer" || true
+echo "$out"

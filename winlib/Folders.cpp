@@ -1,0 +1,35 @@
+#include "Folders.h"
+
+#include <windows.h>
+
+namespace winlib {
+
+bool DirectoryExists(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsAbsolutePath(const std::string& path) {
+    if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
+    if (path.size() < 5 || path[0] != '\\' || path[1] != '\\') return false;
+    const size_t serverEnd = path.find('\\', 2);
+    return serverEnd != std::string::npos && serverEnd > 2 && serverEnd + 1 < path.size();
+}
+
+bool ForceDirectories(const std::string& path) {
+    std::string folder = path;
+    while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();  // "C:\" keeps its "\"
+    if (folder.empty()) return false;
+    if (DirectoryExists(folder)) return true;
+    if (folder.back() == '\\') return false;  // a root that is not there
+    const size_t cut = folder.find_last_of('\\');
+    if (cut != std::string::npos && cut > 0) {
+        if (!ForceDirectories(folder.substr(0, cut + 1))) return false;
+    }
+    return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
+}
+
+}  // namespace winlib

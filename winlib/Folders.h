@@ -1,0 +1,19 @@
+// Folder tests and creation in the forms a framework's file routines offer:
+// whether a folder exists, and making a folder together with every missing
+// folder above it. Paths are single-byte ANSI text; a final "\" is allowed.
+#pragma once
+
+#include <string>
+
+namespace winlib {
+
+bool DirectoryExists(const std::string& path);
+// True for a full path: a drive letter with ":\" ("C:\...") or a network
+// share ("\\server\share..."). A path relative to the current folder or to
+// the current folder of a drive ("C:games") is not.
+bool IsAbsolutePath(const std::string& path);
+// Creates the folder and all its missing parents; true when the folder exists
+// afterwards. Folders made before a failure stay.
+bool ForceDirectories(const std::string& path);
+
+}  // namespace winlib

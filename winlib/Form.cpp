@@ -1,0 +1,359 @@
+#include "Form.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+
+namespace winlib {
+
+namespace {
+
+DWORD LabelStyle(unsigned settings) {
+    DWORD style = 0;
+    if (settings & Setting::CentreText) style |= LabelCentreText;
+    if (settings & Setting::CentreVertically) style |= LabelCentreVertically;
+    if (settings & Setting::WordWrap) style |= LabelWordWrap;
+    return style;
+}
+
+}  // namespace
+
+Form::~Form() {
+    if (window_) {
+        DestroyWindow(window_);
+        // A form that goes away outside its loop leaves no quit request behind
+        // for the next modal loop of the thread.
+        MSG quit;
+        PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+}
+
+bool Form::Create(const FormSpec& form, const ControlSpec* controls, size_t count) {
+    if (!RegisterControlClasses()) return false;
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "MAINICON");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = form.className;
+    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+
+    fonts_.push_back(CreateFontFrom(form.font));
+    if (!fonts_.front()) return false;
+
+    // System menu only (the close box), a sizeable border, no minimise or
+    // maximise box; the client area has the designed size in pixels.
+    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+    const DWORD exStyle = form.stayOnTop ? WS_EX_TOPMOST : 0;
+    RECT outer = {0, 0, form.clientWidth, form.clientHeight};
+    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    outerSize_ = SIZE{outer.right - outer.left, outer.bottom - outer.top};
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - outerSize_.cx) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - outerSize_.cy) / 2;
+    window_ = CreateWindowExA(exStyle, form.className, "", style, left, top, outerSize_.cx, outerSize_.cy, nullptr,
+                              nullptr, instance, this);
+    if (!window_) return false;
+    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    return CreateChildren(FormItself, window_, controls, count);
+}
+
+bool Form::CreateChildren(int parentId, HWND parent, const ControlSpec* controls, size_t count) {
+    // Windows keeps the tab order in the order of creation: the tab stops of
+    // this parent first, by tab order, then the rest as listed.
+    std::vector<const ControlSpec*> children;
+    for (size_t i = 0; i < count; ++i) {
+        if (controls[i].parent == parentId) children.push_back(&controls[i]);
+    }
+    std::stable_sort(children.begin(), children.end(), [](const ControlSpec* a, const ControlSpec* b) {
+        const bool aTab = a->tabOrder != NoTabStop, bTab = b->tabOrder != NoTabStop;
+        if (aTab != bTab) return aTab;
+        return aTab && a->tabOrder < b->tabOrder;
+    });
+    for (const ControlSpec* spec : children) {
+        HWND control = CreateControl(*spec, parent);
+        if (!control) return false;
+        controls_[spec->id] = control;
+        if (spec->kind == ControlKind::Panel || spec->kind == ControlKind::GroupBox) {
+            if (!CreateChildren(spec->id, control, controls, count)) return false;
+        }
+    }
+    return true;
+}
+
+HFONT Form::FontFor(const FontSpec* spec) {
+    if (!spec) return Font();
+    for (const auto& known : fontOf_) {
+        if (known.first == spec) return known.second;
+    }
+    fonts_.push_back(CreateFontFrom(*spec));
+    const auto font = static_cast<HFONT>(fonts_.back().Get());
+    fontOf_.emplace_back(spec, font);
+    return font;
+}
+
+HWND Form::CreateControl(const ControlSpec& spec, HWND parent) {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (!(spec.settings & Setting::Hidden)) style |= WS_VISIBLE;
+    if (spec.settings & Setting::Disabled) style |= WS_DISABLED;
+    if (spec.tabOrder != NoTabStop) style |= WS_TABSTOP;
+    DWORD exStyle = 0;
+    const char* className = nullptr;
+    int width = spec.width, height = spec.height;
+    HBITMAP picture = nullptr;
+    if (spec.picture) {
+        picture = static_cast<HBITMAP>(LoadImageA(instance, spec.picture, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        if (!picture) return nullptr;
+        pictures_.emplace_back(picture);
+    }
+    switch (spec.kind) {
+        case ControlKind::Label:
+            className = LabelClass;
+            style |= LabelStyle(spec.settings);
+            break;
+        case ControlKind::Image:
+            className = ImageClass;
+            if (spec.settings & Setting::Transparent) style |= ImageTransparent;
+            if ((spec.settings & Setting::AutoSize) && picture) {
+                BITMAP info = {};
+                GetObjectA(picture, sizeof(info), &info);
+                width = info.bmWidth;
+                height = info.bmHeight;
+            }
+            break;
+        case ControlKind::RichEdit:
+            if (!LoadSystemRichEdit()) return nullptr;
+            className = "RichEdit20A";
+            style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+            if (spec.settings & Setting::ReadOnly) style |= ES_READONLY;
+            if (spec.settings & Setting::VerticalScrollBar) style |= WS_VSCROLL;
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::CheckBox:
+            className = "BUTTON";
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case ControlKind::Panel:
+            className = PanelClass;
+            style |= WS_CLIPCHILDREN;
+            exStyle |= WS_EX_CONTROLPARENT;
+            break;
+        case ControlKind::GroupBox:
+            className = GroupBoxClass;
+            style |= WS_CLIPCHILDREN;
+            exStyle |= WS_EX_CONTROLPARENT;
+            break;
+        case ControlKind::LabeledEdit:
+            className = "EDIT";
+            style |= ES_AUTOHSCROLL;
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::BitBtn:
+            className = "BUTTON";
+            style |= BS_OWNERDRAW;
+            break;
+    }
+    HWND control = CreateWindowExA(exStyle, className, spec.caption ? spec.caption : "", style, spec.left, spec.top,
+                                   width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                   instance, nullptr);
+    if (!control) return nullptr;
+    const HFONT font = FontFor(spec.font);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (spec.settings & Setting::HandCursor) SetHandCursor(control);
+
+    switch (spec.kind) {
+        case ControlKind::Image:
+            SetImagePicture(control, picture);
+            break;
+        case ControlKind::CheckBox:
+            if (spec.settings & Setting::Checked) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+            break;
+        case ControlKind::LabeledEdit: {
+            // The edit's own caption, above it, as wide as its text.
+            constexpr int kLabelHeight = 15, kLabelSpacing = 3;
+            HWND label = CreateWindowExA(0, LabelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize,
+                                         spec.left, spec.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent,
+                                         nullptr, instance, nullptr);
+            if (!label) return nullptr;
+            SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            editLabels_[spec.id] = label;
+            break;
+        }
+        case ControlKind::BitBtn: {
+            auto face = std::make_unique<ButtonFace>();
+            face->glyph = picture;
+            face->numGlyphs = spec.numGlyphs;
+            face->glyphRight = (spec.settings & Setting::GlyphRight) != 0;
+            face->isDefault = (spec.settings & Setting::DefaultButton) != 0;
+            AttachButtonFace(control, face.get());
+            faces_.push_back(std::move(face));
+            if (spec.settings & Setting::DefaultButton) defaultButton_ = control;
+            if (spec.settings & Setting::CancelButton) cancelButton_ = control;
+            break;
+        }
+        default:
+            break;
+    }
+    return control;
+}
+
+HWND Form::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+HWND Form::EditLabel(int id) const {
+    auto it = editLabels_.find(id);
+    return it == editLabels_.end() ? nullptr : it->second;
+}
+
+void Form::Show() {
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    SetForegroundWindow(window_);
+}
+
+void Form::Hide() { ShowWindow(window_, SW_HIDE); }
+
+void Form::Close() {
+    if (window_) SendMessageA(window_, WM_CLOSE, 0, 0);
+}
+
+void Form::SetActiveControl(HWND control) {
+    activeControl_ = control;
+    if (window_ && GetActiveWindow() == window_) SetFocus(control);
+}
+
+void Form::RunMessageLoop() {
+    if (!window_) return;
+    // Ends on the quit request that the form's destruction posts, and takes
+    // it, so that no later modal loop of the thread sees it.
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (HandleDialogKey(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void Form::PressButton(HWND button) {
+    if (button && IsWindowVisible(button) && IsWindowEnabled(button)) SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+bool Form::HandleDialogKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || !window_) return false;
+    if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+    if (GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
+    switch (message.wParam) {
+        case VK_TAB: {
+            HWND from = GetFocus();
+            if (from && !IsChild(window_, from)) from = nullptr;
+            HWND next = GetNextDlgTabItem(window_, from, GetKeyState(VK_SHIFT) < 0);
+            if (next) SetFocus(next);
+            return true;
+        }
+        case VK_ESCAPE:
+            if (!cancelButton_) return false;
+            PressButton(cancelButton_);
+            return true;
+        case VK_RETURN: {
+            HWND focus = GetFocus();
+            if (focus && IsGlyphButton(focus)) {
+                PressButton(focus);
+                return true;
+            }
+            // A control that takes Enter itself (the licence text) keeps it.
+            MSG copy = message;
+            if (focus && (SendMessageA(focus, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&copy)) &
+                          DLGC_WANTALLKEYS)) {
+                return false;
+            }
+            if (!defaultButton_) return false;
+            PressButton(defaultButton_);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam) {
+                Click(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_DRAWITEM:
+            if (DrawGlyphButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+            break;
+        case WM_SETCURSOR:
+            if (HandleHandCursor(wParam, lParam)) return TRUE;
+            break;
+        case WM_GETMINMAXINFO: {
+            // The form keeps its size, as one that sizes itself to its controls.
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = POINT{outerSize_.cx, outerSize_.cy};
+            info->ptMaxTrackSize = POINT{outerSize_.cx, outerSize_.cy};
+            return 0;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(window_, focus)) activeControl_ = focus;
+            } else if (activeControl_ && IsWindowVisible(activeControl_) && IsWindowEnabled(activeControl_)) {
+                SetFocus(activeControl_);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            if (activeControl_ && IsWindowVisible(activeControl_) && IsWindowEnabled(activeControl_)) {
+                SetFocus(activeControl_);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        form->window_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+void ProcessMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // left for the loop that owns it
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace winlib

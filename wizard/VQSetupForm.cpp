@@ -1,0 +1,352 @@
+#include "VQSetupForm.h"
+
+#include <ole2.h>
+#include <richedit.h>
+#include <shlobj.h>
+
+#include <iterator>
+
+#include "driver/Commons.h"
+#include "engine/SetupRim.h"
+#include "winlib/Folders.h"
+#include "winlib/OwnedHandle.h"
+#include "winlib/TextUtil.h"
+
+namespace VQSetupForm {
+
+const char* const PathRuleText =
+    "Строка пути к папке с установленной программой обязательно должна содержать в себе слово \"Quonel\"";
+
+namespace {
+
+using vq::SetupContext;
+using winlib::ControlKind;
+using winlib::ControlSpec;
+using winlib::FormItself;
+using winlib::NoTabStop;
+namespace S = winlib::Setting;
+
+constexpr const char* kProductWord = "quonel";
+constexpr const char* kFolderPrompt = "Папка, в которую будет установлена программа:";
+constexpr const char* kCannotCreateText = "Папку с таким именем создать невозможно!";
+constexpr int kCheckBoxBoxWidth = 24;  // the box and its gap, added to the caption's width
+
+// Control identifiers: the fields of the form.
+enum : int {
+    kTitleLabel = 1,
+    kLicenceCheckBox,
+    kBottomPanel,
+    kAdvancedGroupBox,
+    kPathLabeledEdit,
+    kPathBitBtn,
+    kDesktopIconCheckBox,
+    kCancelBitBtn,
+    kNextBitBtn,
+    kPreLicenceLabel,
+    kBrandImage,
+    kRunCheckBox,
+    kLicenceRichEdit,
+};
+
+const winlib::FormSpec kForm = {"TSetupForm", 553, 301, {"Arial", -13, false, RUSSIAN_CHARSET}, true};
+const winlib::FontSpec kTitleFont = {"Arial", -13, true, RUSSIAN_CHARSET};
+const winlib::FontSpec kPathFont = {"Arial", -12, false, RUSSIAN_CHARSET};
+
+// The form's layout, in the order of creation. Places are Left, Top in client
+// pixels of the parent; the bottom panel and, above it, the settings group sit
+// at the bottom of the form, which keeps its size. The settings group covers
+// the licence text and the licence check box.
+const ControlSpec kLayout[] = {
+    // control, kind, parent, left, top, width, height, tab order, settings, font, caption, picture, glyphs
+    {kTitleLabel, ControlKind::Label, FormItself, 64, 0, 489, 17, NoTabStop,
+     S::CentreText | S::CentreVertically | S::WordWrap, &kTitleFont},
+    {kPreLicenceLabel, ControlKind::Label, FormItself, 64, 24, 489, 41, NoTabStop, S::CentreVertically | S::WordWrap},
+    {kBrandImage, ControlKind::Image, FormItself, 0, 0, 64, 64, NoTabStop, S::AutoSize | S::Transparent, nullptr,
+     nullptr, "BRANDIMAGE"},
+    {kLicenceRichEdit, ControlKind::RichEdit, FormItself, 0, 64, 553, 162, 3, S::ReadOnly | S::VerticalScrollBar},
+    {kLicenceCheckBox, ControlKind::CheckBox, FormItself, 8, 234, 512, 17, 0, S::HandCursor},
+    {kBottomPanel, ControlKind::Panel, FormItself, 0, 260, 553, 41, 1, 0},
+    {kCancelBitBtn, ControlKind::BitBtn, kBottomPanel, 8, 8, 113, 25, 0,
+     S::CancelButton | S::DefaultButton | S::HandCursor, nullptr, nullptr, "CANCELGLYPH", 2},
+    {kNextBitBtn, ControlKind::BitBtn, kBottomPanel, 432, 8, 113, 25, 1, S::Disabled | S::GlyphRight | S::HandCursor,
+     nullptr, nullptr, "NEXTGLYPH", 1},
+    {kAdvancedGroupBox, ControlKind::GroupBox, FormItself, 0, 59, 553, 201, 2, S::Disabled | S::Hidden},
+    {kPathLabeledEdit, ControlKind::LabeledEdit, kAdvancedGroupBox, 8, 136, 481, 23, 2, S::Disabled, &kPathFont},
+    {kPathBitBtn, ControlKind::BitBtn, kAdvancedGroupBox, 496, 136, 49, 23, 3, S::Disabled | S::HandCursor, nullptr,
+     "..."},
+    {kDesktopIconCheckBox, ControlKind::CheckBox, kAdvancedGroupBox, 8, 32, 540, 17, 0,
+     S::Checked | S::Disabled | S::HandCursor},
+    {kRunCheckBox, ControlKind::CheckBox, kAdvancedGroupBox, 8, 64, 540, 17, 1,
+     S::Checked | S::Disabled | S::HandCursor},
+};
+
+bool Checked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The control's own Visible setting, whether or not the form is shown.
+bool Visible(HWND control) { return (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void SetCaption(HWND control, const std::string& text) { SetWindowTextA(control, text.c_str()); }
+
+void SetWidth(HWND control, int width) {
+    RECT box;
+    GetWindowRect(control, &box);
+    SetWindowPos(control, nullptr, 0, 0, width, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetHeight(HWND control, int height) {
+    RECT box;
+    GetWindowRect(control, &box);
+    SetWindowPos(control, nullptr, 0, 0, box.right - box.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int Height(HWND control) {
+    RECT box;
+    GetWindowRect(control, &box);
+    return box.bottom - box.top;
+}
+
+// ---- The rich edit's selection attributes ----
+
+void SetSelectionStyle(HWND edit, bool italic) {
+    CHARFORMATA format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+    format.dwEffects = italic ? CFE_ITALIC : 0;
+    SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+void SetSelectionColour(HWND edit, COLORREF colour) {
+    CHARFORMATA format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_COLOR;
+    format.dwEffects = 0;  // a colour of its own, not the automatic one
+    format.crTextColor = colour;
+    SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+// From the current paragraph on, paragraphs are bulleted, 10 points in.
+void SetBulletNumbering(HWND edit) {
+    PARAFORMAT format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = PFM_NUMBERING | PFM_STARTINDENT;
+    format.wNumbering = PFN_BULLET;
+    format.dxStartIndent = 10 * 20;  // twips
+    SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+}
+
+void InsertText(HWND edit, const std::string& text) {
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+bool FollowsPathRule(const std::string& installDir) {
+    return winlib::AsciiLower(installDir).find(kProductWord) != std::string::npos;
+}
+
+bool TSetupForm::Create() {
+    if (!Form::Create(kForm, kLayout, std::size(kLayout))) return false;
+    TitleLabel = Control(kTitleLabel);
+    LicenceCheckBox = Control(kLicenceCheckBox);
+    BottomPanel = Control(kBottomPanel);
+    AdvancedGroupBox = Control(kAdvancedGroupBox);
+    PathLabeledEdit = Control(kPathLabeledEdit);
+    PathBitBtn = Control(kPathBitBtn);
+    DesktopIconCheckBox = Control(kDesktopIconCheckBox);
+    CancelBitBtn = Control(kCancelBitBtn);
+    NextBitBtn = Control(kNextBitBtn);
+    PreLicenceLabel = Control(kPreLicenceLabel);
+    BrandImage = Control(kBrandImage);
+    RunCheckBox = Control(kRunCheckBox);
+    LicenceRichEdit = Control(kLicenceRichEdit);
+    FormCreate();
+    return true;
+}
+
+void TSetupForm::Click(int id) {
+    switch (id) {
+        case kLicenceCheckBox:
+            LicenceCheckBoxClick();
+            break;
+        case kDesktopIconCheckBox:
+            DesktopIconCheckBoxClick();
+            break;
+        case kRunCheckBox:
+            RunCheckBoxClick();
+            break;
+        case kPathBitBtn:
+            PathBitBtnClick();
+            break;
+        case kNextBitBtn:
+            NextBitBtnClick();
+            break;
+        case kCancelBitBtn:
+            CancelBitBtnClick();
+            break;
+        default:
+            break;
+    }
+}
+
+void TSetupForm::FormCreate() {
+    SetupContext.InstallConfirmed = false;
+    DesktopIconCheckBoxClick();
+    RunCheckBoxClick();
+    // The form is the application's only window, so its caption is also the
+    // title the taskbar shows.
+    SetCaption(Handle(), SetupContext.ProgramName);
+    SetCaption(TitleLabel, "Подготовка к установке программы " + SetupContext.ProgramName + " версии " +
+                               SetupContext.VersionText);
+    SetCaption(PreLicenceLabel,
+               "Лицензионное соглашение с конечным пользователем на использование программного обеспечения \"" +
+                   SetupContext.ProgramName + "\":");
+    FillLicenceText();
+    const std::string licenceCaption = "подтверждаю, что соглашение прочитано полностью, все его положения приняты.";
+    SetCaption(LicenceCheckBox, licenceCaption);
+    SetWidth(LicenceCheckBox, winlib::TextWidth(Font(), licenceCaption) + kCheckBoxBoxWidth);
+    SetCaption(AdvancedGroupBox, "Настройки установки");
+    SetCaption(PathLabeledEdit, SetupContext.InstallDir);
+    SetCaption(EditLabel(kPathLabeledEdit), kFolderPrompt);
+    winlib::SetHint(Handle(), PathLabeledEdit, std::string(PathRuleText) + "!", Font());
+    const std::string desktopCaption = "поместить ярлык для запуска программы на \"Рабочий стол\"";
+    SetCaption(DesktopIconCheckBox, desktopCaption);
+    SetWidth(DesktopIconCheckBox, winlib::TextWidth(Font(), desktopCaption) + kCheckBoxBoxWidth);
+    const std::string runCaption = "запустить программу по окончании её установки";
+    SetCaption(RunCheckBox, runCaption);
+    SetWidth(RunCheckBox, winlib::TextWidth(Font(), runCaption) + kCheckBoxBoxWidth);
+    winlib::ProcessMessages();
+    SetCaption(CancelBitBtn, "Отмена");
+    SetCaption(NextBitBtn, "Далее");
+    SetActiveControl(LicenceRichEdit);
+}
+
+void TSetupForm::FillLicenceText() {
+    HWND edit = LicenceRichEdit;
+    SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
+    SetWindowTextA(edit, "");
+    SetSelectionStyle(edit, true);
+    SetSelectionColour(edit, GetSysColor(COLOR_WINDOWTEXT));
+    InsertText(edit,
+               "Если Вы устанавливаете, копируете данное программное обеспечение или используете его каким-либо "
+               "иным способом, тем самым Вы подтверждаете своё согласие принять обязательство по соблюдению данного "
+               "лицензионного соглашения с конечным пользователем.\r\n"
+               "Если Вы не согласны, то не устанавливайте, не копируйте и не используйте это программное "
+               "обеспечение.\r\n");
+    SetBulletNumbering(edit);
+    SetSelectionColour(edit, RGB(0, 0, 255));
+    SetSelectionStyle(edit, false);
+    InsertText(edit,
+               "Программа является бесплатной, распространяется свободно.\r\n"
+               "Запрещается любая модификация программы, ведущая к невозможности её бесплатного использования.\r\n");
+    SetSelectionColour(edit, RGB(255, 0, 0));
+    InsertText(edit, std::string(PathRuleText) + ".\r\n");
+    SetSelectionColour(edit, RGB(0, 0, 255));
+    InsertText(edit,
+               "Программа распространяется по принципу \"как есть\". При этом не предусматривается никаких гарантий, "
+               "явных или подразумеваемых. Вы используете её на свой собственный риск. Ни автор, ни его "
+               "уполномоченные агенты не несут ответственности за потери данных, повреждения, потери прибыли или "
+               "любые другие виды потерь, связанные с использованием (правильным или неправильным) этой программы, "
+               "а также её последующих обновлений.");
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+void TSetupForm::LicenceCheckBoxClick() {
+    const BOOL accepted = Checked(LicenceCheckBox) ? TRUE : FALSE;
+    for (HWND control : {AdvancedGroupBox, PathLabeledEdit, PathBitBtn, DesktopIconCheckBox, RunCheckBox, NextBitBtn}) {
+        EnableWindow(control, accepted);
+    }
+}
+
+void TSetupForm::DesktopIconCheckBoxClick() { SetupContext.CreateDesktopIcon = Checked(DesktopIconCheckBox); }
+
+void TSetupForm::RunCheckBoxClick() { SetupContext.RunAfterInstall = Checked(RunCheckBox); }
+
+void TSetupForm::PathBitBtnClick() {
+    Hide();
+    if (BrowseForFolder(kFolderPrompt, SetupContext.InstallDir)) SetCaption(PathLabeledEdit, SetupContext.InstallDir);
+    Show();
+}
+
+void TSetupForm::NextBitBtnClick() {
+    if (!Visible(AdvancedGroupBox)) {
+        // To the settings page; there is no way back. The licence check box,
+        // covered by the settings group, goes out of reach.
+        ShowWindow(PreLicenceLabel, SW_HIDE);
+        ShowWindow(LicenceRichEdit, SW_HIDE);
+        ShowWindow(LicenceCheckBox, SW_HIDE);
+        SetHeight(TitleLabel, Height(TitleLabel) + Height(PreLicenceLabel));
+        ShowWindow(AdvancedGroupBox, SW_SHOW);
+        return;
+    }
+    SetupContext.InstallDir = winlib::GetText(PathLabeledEdit);
+    vq::AddTrailingBackslash(SetupContext.InstallDir);
+    if (!FollowsPathRule(SetupContext.InstallDir)) {
+        const std::string text = std::string(PathRuleText) + "!";
+        vq::ShowWarningMessage(text, text);
+        return;
+    }
+    // Only a full path names one folder for the files, the shortcuts and the
+    // uninstall entry; a relative one cannot be made into that folder.
+    const std::string& folder = SetupContext.InstallDir;
+    if (winlib::IsAbsolutePath(folder) && (winlib::DirectoryExists(folder) || winlib::ForceDirectories(folder))) {
+        SetupContext.InstallConfirmed = true;
+        Close();
+        return;
+    }
+    vq::ShowWarningMessage(kCannotCreateText, kCannotCreateText);
+}
+
+void TSetupForm::CancelBitBtnClick() { Close(); }
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM lpData) {
+    if (message == BFFM_INITIALIZED) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, lpData);
+    return 0;
+}
+
+bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
+    if (!winlib::DirectoryExists(selectedFolder)) selectedFolder.clear();
+    winlib::ComPtr<IMalloc> allocator;
+    if (FAILED(SHGetMalloc(allocator.Receive())) || !allocator) return false;
+    char* displayName = static_cast<char*>(allocator->Alloc(MAX_PATH));
+    if (!displayName) return false;
+    // The thread is already in an apartment; the call only counts up, and the
+    // matching call below counts down again.
+    const bool oleStarted = SUCCEEDED(OleInitialize(nullptr));
+
+    BROWSEINFOA info = {};
+    info.hwndOwner = nullptr;
+    info.pidlRoot = nullptr;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = prompt.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
+    info.lpfn = BrowseCallback;
+    info.lParam = selectedFolder.empty() ? 0 : reinterpret_cast<LPARAM>(selectedFolder.c_str());
+    bool chosen = false;
+    if (LPITEMIDLIST items = SHBrowseForFolderA(&info)) {
+        // A folder that has no file-system path is no choice.
+        if (SHGetPathFromIDListA(items, displayName)) {
+            selectedFolder = displayName;
+            chosen = true;
+        }
+        allocator->Free(items);
+    }
+    allocator->Free(displayName);
+    if (oleStarted) OleUninitialize();
+    return chosen;
+}
+
+}  // namespace VQSetupForm
+
+namespace vq {
+
+void RunWizard() {
+    VQSetupForm::TSetupForm form;
+    if (!form.Create()) return;
+    form.Show();
+    form.RunMessageLoop();
+}
+
+}  // namespace vq

@@ -1,0 +1,79 @@
+// The wizard: one form with two pages, the licence agreement that the user
+// must accept and the installation settings (desktop shortcut, run after
+// installation, target folder typed or chosen with the shell's folder picker).
+// It leaves the user's answer in SetupContext: InstallConfirmed,
+// CreateDesktopIcon, RunAfterInstall and InstallDir. All its texts are Russian.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "winlib/Form.h"
+
+namespace VQSetupForm {
+
+// The folder rule, shown to the user (without a final full stop).
+extern const char* const PathRuleText;
+
+// The wizard's form (not the progress window of the same name in namespace
+// SetupForm). Its state lives in its controls and in SetupContext.
+class TSetupForm : public winlib::Form {
+public:
+    // Creates the window with its controls and runs FormCreate; the form is
+    // shown by Show. False when the window could not be made.
+    bool Create();
+
+    // Components, in the order of declaration.
+    HWND TitleLabel = nullptr;
+    HWND LicenceCheckBox = nullptr;
+    HWND BottomPanel = nullptr;
+    HWND AdvancedGroupBox = nullptr;
+    HWND PathLabeledEdit = nullptr;
+    HWND PathBitBtn = nullptr;
+    HWND DesktopIconCheckBox = nullptr;
+    HWND CancelBitBtn = nullptr;
+    HWND NextBitBtn = nullptr;
+    HWND PreLicenceLabel = nullptr;
+    HWND BrandImage = nullptr;
+    HWND RunCheckBox = nullptr;
+    HWND LicenceRichEdit = nullptr;
+
+    // Event handlers, in the order of declaration.
+    void FormCreate();
+    void LicenceCheckBoxClick();
+    void DesktopIconCheckBoxClick();
+    void RunCheckBoxClick();
+    void PathBitBtnClick();
+    void NextBitBtnClick();
+    void CancelBitBtnClick();
+
+protected:
+    void Click(int id) override;
+
+private:
+    void FillLicenceText();
+};
+
+// The folder rule: the product word "quonel" somewhere in the path, letters A
+// to Z compared without regard to case.
+bool FollowsPathRule(const std::string& installDir);
+
+// The shell's folder picker with `prompt` above the tree, starting at
+// `selectedFolder` (made empty first when it names no existing folder). True
+// when the user chose a folder; it is then in `selectedFolder`, without a final
+// "\" unless it is a drive root.
+bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder);
+// The picker's callback: selects the start folder (`lpData`) when the picker
+// has opened.
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM lpData);
+
+}  // namespace VQSetupForm
+
+namespace vq {
+
+// Creates the wizard as the application's main window and runs the message
+// loop until it closes.
+void RunWizard();
+
+}  // namespace vq
