@@ -5,11 +5,16 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 
 # Compiler settings of every target of our own: warnings as errors, texts of
 # the sources (UTF-8) stored as Windows-1251, static runtime, ANSI API.
+# Small code: the installer's own code is part of its overhead over the
+# payload, so it is built for size, unused sections are dropped and symbols
+# stripped; the system's printf is used rather than the runtime's own.
 function(vq_target_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251)
-  target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
+                         -Os -ffunction-sections -fdata-sections)
+  target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
+                      -Wl,--gc-sections -s)
 endfunction()
 
 # The installer's code, shared by the product and its test builds. The folders
@@ -17,7 +22,7 @@ endfunction()
 add_library(vqcore STATIC)
 vq_target_settings(vqcore)
 target_include_directories(vqcore PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vqcore PUBLIC ole32 oleaut32 uuid shell32 comctl32 comdlg32 gdi32 user32 advapi32 shlwapi)
+target_link_libraries(vqcore PUBLIC ole32 oleaut32 shell32 comctl32 comdlg32 gdi32 user32 advapi32 shlwapi)
 
 # Sources that a test build may replace with a double: link-time seams.
 set(VQ_PRODUCT_SEAMS "" CACHE INTERNAL "")

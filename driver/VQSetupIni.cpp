@@ -174,11 +174,11 @@ bool PrepareSetup() {
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(size, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+// UTF-16 text with its terminating NUL, as the wide calls want it.
+std::vector<wchar_t> Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     return out;
 }
 
@@ -201,16 +201,16 @@ bool StartAsShellUser(const std::string& program, const std::string& folder) {
     if (!DuplicateTokenEx(shellToken.Get(), access, nullptr, SecurityImpersonation, TokenPrimary, token.Receive())) {
         return false;
     }
-    std::wstring application = Wide(program);
-    std::wstring commandLine = L"\"" + application + L"\"";
-    std::wstring currentFolder = Wide(folder);
+    const std::vector<wchar_t> application = Wide(program);
+    std::vector<wchar_t> commandLine = Wide("\"" + program + "\"");
+    const std::vector<wchar_t> currentFolder = Wide(folder);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessWithTokenW(token.Get(), 0, application.c_str(), &commandLine[0], 0, nullptr,
-                                 currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &process)) {
+    if (!CreateProcessWithTokenW(token.Get(), 0, application.data(), commandLine.data(), 0, nullptr,
+                                 folder.empty() ? nullptr : currentFolder.data(), &startup, &process)) {
         return false;
     }
     CloseHandle(process.hThread);

@@ -515,8 +515,8 @@ constexpr const char* kRightsEn =
     "You have no right to add/remove programs!\r\nPlease contact your system administrator.";
 constexpr const char* kRightsRu = "У Вас нет права устанавливать программы!\r\nОбратитесь к системному администратору.";
 
-struct NoAdministrator : std::runtime_error {
-    NoAdministrator() : std::runtime_error("no administrator") {}
+struct NoAdministrator : std::exception {
+    const char* what() const noexcept override { return "no administrator"; }
 };
 
 // Closes the shared accessor's key however the registration ends.
@@ -525,13 +525,19 @@ struct RegistrationKey {
     ~RegistrationKey() { registry.CloseKey(); }
 };
 
-std::wstring WideFromAnsi(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(size, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+// UTF-16 text with its terminating NUL.
+std::vector<wchar_t> WideFromAnsi(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     return out;
 }
+
+// The shell-link identifiers, defined here so that the installer does not
+// carry the system's whole table of interface identifiers.
+constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 bool IsExistingFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -560,12 +566,12 @@ void WriteInternetShortcut(const std::string& path) {
 void CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& arguments,
                      const std::string& description, int iconIndex) {
     winlib::ComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
                                 link.ReceiveVoid()))) {
         return;
     }
     winlib::ComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
+    if (FAILED(link->QueryInterface(kPersistFile, file.ReceiveVoid()))) return;
     link->SetPath(target.c_str());
     const size_t folderEnd = target.find_last_of("\\:");
     link->SetWorkingDirectory(folderEnd == std::string::npos ? "" : target.substr(0, folderEnd + 1).c_str());
@@ -573,7 +579,7 @@ void CreateShellLink(const std::string& target, const std::string& linkFile, con
     link->SetArguments(arguments.c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetIconLocation(target.c_str(), iconIndex);
-    file->Save(WideFromAnsi(linkFile).c_str(), TRUE);
+    file->Save(WideFromAnsi(linkFile).data(), TRUE);
 }
 
 int FolderSizeKb(const std::string& folder) {
@@ -618,9 +624,8 @@ void DeleteFolderTree(const std::string& folder) {
 std::string FormatInstallDate() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%u%02u%02u", now.wYear, now.wMonth, now.wDay);
-    return text;
+    auto twoDigits = [](unsigned value) { return std::string(value < 10 ? "0" : "") + winlib::IntToStr(value); };
+    return winlib::IntToStr(now.wYear) + twoDigits(now.wMonth) + twoDigits(now.wDay);
 }
 
 bool PerformInstallation(bool createDesktopShortcut) {

@@ -135,9 +135,11 @@ std::string NtEdition(WindowsFacts& facts, const OSVERSIONINFOEXA& v, WORD arch)
                     if (suite & kSuiteEnterprise) return "Enterprise x64";
                     return "Standard x64";
                 default: {
-                    char text[64];
-                    std::snprintf(text, sizeof(text), "Unknown on Architecture 0x%x", static_cast<unsigned>(arch));
-                    return text;
+                    std::string hex;
+                    for (unsigned value = arch; hex.empty() || value != 0; value >>= 4) {
+                        hex.insert(hex.begin(), "0123456789abcdef"[value & 0xF]);
+                    }
+                    return "Unknown on Architecture 0x" + hex;
                 }
             }
         }

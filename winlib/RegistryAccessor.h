@@ -9,19 +9,22 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "OwnedHandle.h"
 
 namespace winlib {
 
-class RegistryError : public std::runtime_error {
+class RegistryError : public std::exception {
 public:
-    RegistryError(const std::string& what, LONG code) : std::runtime_error(what), code_(code) {}
+    RegistryError(std::string what, LONG code) : what_(std::move(what)), code_(code) {}
+    const char* what() const noexcept override { return what_.c_str(); }
     LONG Code() const { return code_; }
 
 private:
+    std::string what_;
     LONG code_;
 };
 
