@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
     if (vq::PrepareSetup()) {
         vq::RunWizard();
-        // The completion follows here.
+        vq::FinishSetup();
     }
     OleUninitialize();
     vq::DoneCommons();
