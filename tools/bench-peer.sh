@@ -5,10 +5,39 @@
 # floor, all under Wine on this machine, in one run. Prints figures and the
 # goals next to them; asserts nothing.
 #   tools/bench-peer.sh [ROUNDS]        (at least 3, default 3)
+#   tools/bench-peer.sh --sizes         overhead of VQSetup with further compiler
+#                                       and linker flags added to the project's
+#                                       own (small payload, builds in size/)
 # Build folder: $VQ_BENCH_PEER_BUILD_DIR, default build-peer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_PEER_BUILD_DIR:-$root/build-peer}
+files=(VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak
+       vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll)
+
+if [ "${1:-}" = "--sizes" ]; then
+  # name | optimisation | compiler flags | linker flags
+  variants=(
+    "as built|-O3 -DNDEBUG||"
+    "as built, -flto|-O3 -DNDEBUG|-flto|-flto -Os"
+    "as built, 4 KiB file alignment|-O3 -DNDEBUG||-Wl,--file-alignment=4096"
+    "as built, -flto, 4 KiB file alignment|-O3 -DNDEBUG|-flto|-flto -Os -Wl,--file-alignment=4096"
+  )
+  mkdir -p "$build/size"
+  i=0
+  for v in "${variants[@]}"; do
+    IFS='|' read -r name opt cxx ld <<<"$v"
+    d=$build/size/v$i
+    i=$((i + 1))
+    { cmake -S "$root" -B "$d" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=$opt" \
+        "-DCMAKE_CXX_FLAGS=$cxx" "-DCMAKE_EXE_LINKER_FLAGS=$ld" &&
+      cmake --build "$d" -j "$(nproc)" --target VQSetup; } >"$d.log" 2>&1 || { echo "$name: does not build ($d.log)"; continue; }
+    over=$(python3 "$root/tests/bench/peer/overhead.py" "$d/VQSetup.exe" "$d/payload" "${files[@]}")
+    printf '%-40s overhead %7.1f KiB   %s\n' "$name" "$(awk '$1=="overhead"{print $2/1024}' <<<"$over")" \
+      "$(grep -E '^\.(text|eh_fram|rdata)' <<<"$over" | awk -F'\t' '{printf "%s %.1f KiB  ", $1, $2/1024}')"
+  done
+  exit 0
+fi
 rounds=${1:-3}
 if ! [ "$rounds" -ge 3 ] 2>/dev/null; then
   echo "usage: $0 [ROUNDS]   (at least 3)" >&2
@@ -50,8 +79,6 @@ sampler=$root/tests/bench/peer/peak_rss.py
 ours=$build/VQSetup.exe
 nsis=$peerdir/QuonelPeer.exe
 target='C:\Bench\Quonel'
-files=(VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak
-       vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll)
 payload_bytes=0
 for f in "${files[@]}"; do payload_bytes=$((payload_bytes + $(stat -c %s "$payload/$f"))); done
 note payload.bytes "$payload_bytes"
