@@ -1,0 +1,169 @@
+// The installation run over the file list: the sixteen payload files, entries
+// whose resource is missing, a list without its final ";", the language folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "EngineTestSupport.h"
+#include "driver/Commons.h"
+#include "engine/SetupRim.h"
+#include "support/SetupForm.h"
+
+namespace {
+
+using enginetest::Shown;
+using enginetest::WorkFolder;
+
+const char* const kPayloadFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak",      "vqm2.pak",
+                                     "vqm3.pak",    "vqm4.pak", "vqm5.pak", "vqn.pak",       "vqq.pak",
+                                     "vqrq.pak",    "vqs.pak",  "vqt.pak",  "vqy.pak",       "uninstall.exe",
+                                     "riched32.dll"};
+
+std::string PayloadFolder() {
+    const char* unixPath = std::getenv("VQ_PAYLOAD_DIR");
+    std::string path = std::string("Z:") + (unixPath ? unixPath : "");
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path + "\\";
+}
+
+std::string InstallFailure(const std::string& name) {
+    return vq::SetupContext.RussianLocale ? Shown("Не удается установить файл " + name) : "Can't install file " + name;
+}
+
+// Watches the progress window from another thread while a run goes on.
+class ProgressRecorder {
+public:
+    ProgressRecorder() : thread_([this] { Run(); }) {}
+    ~ProgressRecorder() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::set<std::string> captions;
+    std::set<std::string> statusTexts;
+    std::set<int> maxima;
+
+private:
+    void Run() {
+        while (!stop_) {
+            const enginetest::ProgressView view = enginetest::ReadProgress();
+            if (view.visible) {
+                captions.insert(view.caption);
+                statusTexts.insert(view.statusText);
+                maxima.insert(view.maximum);
+            }
+            Sleep(5);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class InstallRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        enginetest::ResetSetupContext();
+        vq::SetupContext.InstallDir = folder_.Path();
+    }
+    std::string Title() const {
+        return vq::SetupContext.RussianLocale ? Shown("Установка файлов Quonel 7700") : "Quonel 7700 files copying...";
+    }
+    WorkFolder folder_;
+};
+
+TEST_F(InstallRun, SixteenPayloadFilesIntoAnEmptyFolder) {
+    std::string list;
+    for (const char* file : kPayloadFiles) list += std::string(file) + ";";
+    vq::SetupContext.InstallFileList = list;
+    enginetest::BoxWatcher watcher;
+    ProgressRecorder recorder;
+    EXPECT_TRUE(vq::InstallFiles());
+    recorder.Stop();
+    EXPECT_TRUE(watcher.Finish().empty());
+    EXPECT_EQ(vq::SetupContext.InstallFileList, "");
+
+    const enginetest::ProgressView view = enginetest::ReadProgress();
+    EXPECT_FALSE(view.visible) << "hidden at the end";
+    EXPECT_EQ(view.maximum, 16);
+    EXPECT_EQ(view.position, 16);
+    EXPECT_EQ(recorder.maxima, std::set<int>{16}) << "the bar holds 16 before the first file";
+    EXPECT_EQ(recorder.captions, std::set<std::string>{Title()});
+    for (const std::string& text : recorder.statusTexts) {
+        EXPECT_TRUE(text.empty() || text.rfind(folder_.Path(), 0) == 0) << text;
+    }
+    EXPECT_GE(recorder.statusTexts.size(), 2u) << "the status line names the files";
+
+    for (const char* file : kPayloadFiles) {
+        const std::string expected = enginetest::ReadAll(PayloadFolder() + file);
+        ASSERT_FALSE(expected.empty()) << "payload file " << PayloadFolder() + file;
+        EXPECT_TRUE(enginetest::ReadAll(folder_ / file) == expected) << file << " differs from the payload";
+    }
+}
+
+TEST_F(InstallRun, MissingResourceIsReportedAfterTheWaitAndTheRunGoesOn) {
+    vq::SetupContext.InstallFileList = "vqn.pak;nosuch.pak;vqy.pak;";
+    enginetest::BoxWatcher watcher;
+    EXPECT_TRUE(vq::InstallFiles());
+    const auto boxes = watcher.Finish();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].box.text, InstallFailure(folder_ / "nosuch.pak")) << "reported by the extraction";
+    EXPECT_EQ(boxes[1].box.text, InstallFailure("nosuch.pak")) << "reported after the wait, by resource name";
+    EXPECT_EQ(vq::SetupContext.InstallFileList, "");
+    EXPECT_TRUE(enginetest::FileExists(folder_ / "vqn.pak"));
+    EXPECT_TRUE(enginetest::FileExists(folder_ / "vqy.pak")) << "the run went on";
+    EXPECT_EQ(enginetest::ReadProgress().position, 3);
+}
+
+TEST_F(InstallRun, OnlyEntriesFollowedBySemicolonsCount) {
+    vq::SetupContext.InstallFileList = "vqn.pak;vqy.pak";
+    EXPECT_TRUE(vq::InstallFiles());
+    EXPECT_EQ(vq::SetupContext.InstallFileList, "vqy.pak");
+    EXPECT_TRUE(enginetest::FileExists(folder_ / "vqn.pak"));
+    EXPECT_FALSE(enginetest::FileExists(folder_ / "vqy.pak"));
+    EXPECT_EQ(enginetest::ReadProgress().maximum, 1);
+
+    for (const char* list : {"", "vqn.pak"}) {
+        vq::SetupContext.InstallFileList = list;
+        vq::ShowProgress("Before", "");
+        vqtest::BoxAnswerer answerer({});
+        EXPECT_FALSE(vq::InstallFiles()) << list;
+        EXPECT_TRUE(answerer.Finish().empty()) << list;
+        EXPECT_EQ(vq::SetupContext.InstallFileList, list);
+        EXPECT_EQ(enginetest::ReadProgress().caption, "Before") << "the window was not touched";
+    }
+}
+
+TEST_F(InstallRun, LanguageFilesGoToTheLanguageFolder) {
+    vq::SetupContext.InstallFileList = "codes.lng;lng12.lng;";
+    EXPECT_TRUE(vq::InstallFiles());
+    EXPECT_EQ(enginetest::ReadAll(folder_ / "language\\!codes.lng"), enginetest::ResourceBytes("CODES", "LNG"));
+    EXPECT_EQ(enginetest::ReadAll(folder_ / "language\\lng12.lng"), enginetest::ResourceBytes("LNG12", "LNG"));
+
+    // A second run finds the folder there; the installed files are replaced.
+    vq::SetupContext.InstallFileList = "lng12.lng;";
+    enginetest::BoxWatcher watcher;
+    EXPECT_TRUE(vq::InstallFiles());
+    EXPECT_TRUE(watcher.Finish().empty());
+}
+
+TEST_F(InstallRun, LanguageFolderThatCannotBeCreatedStopsTheRun) {
+    vq::SetupContext.InstallDir = folder_ / "missing\\";
+    const std::string list = "vqn.pak;codes.lng;";
+    vq::SetupContext.InstallFileList = list;
+    enginetest::BoxWatcher watcher;
+    EXPECT_FALSE(vq::InstallFiles());
+    const auto boxes = watcher.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string folder = folder_ / "missing\\language\\";
+    EXPECT_EQ(boxes[0].box.text, vq::SetupContext.RussianLocale ? Shown("Не удаётся создать папку " + folder + ".")
+                                                                : "Can't create " + folder + ".");
+    EXPECT_EQ(vq::SetupContext.InstallFileList, list) << "nothing was worked through";
+    EXPECT_FALSE(enginetest::FileExists(folder_ / "missing\\vqn.pak"));
+    EXPECT_TRUE(enginetest::ReadProgress().visible) << "the window stays as it was";
+}
+
+}  // namespace

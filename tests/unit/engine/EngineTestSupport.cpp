@@ -1,0 +1,173 @@
+#include "EngineTestSupport.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "driver/Commons.h"
+
+namespace enginetest {
+
+WorkFolder::WorkFolder() {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "vq-engine-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + "\\";
+    RemoveTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+WorkFolder::~WorkFolder() { RemoveTree(path_); }
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path + "\\");
+            } else {
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ResourceBytes(const char* name, const char* type) {
+    const HMODULE module = GetModuleHandleA(nullptr);
+    const HRSRC info = FindResourceA(module, name, type);
+    if (!info) return std::string();
+    const HGLOBAL data = LoadResource(module, info);
+    return std::string(static_cast<const char*>(LockResource(data)), SizeofResource(module, info));
+}
+
+std::string PakBytes(int version) {
+    std::string bytes = "VQPAK\x01";
+    bytes += static_cast<char>(version & 0xFF);
+    bytes += static_cast<char>((version >> 8) & 0xFF);
+    return bytes;
+}
+
+void ResetSetupContext() {
+    vq::SetupContext.Registry.reset();
+    vq::SetupContext = vq::TSetupContext{};
+    vq::InitCommons();
+    vq::SetupContext.ShortName = "VQuonel";
+    vq::SetupContext.ProgramName = "Quonel";
+    vq::SetupContext.ProgramNameEn = "Quonel";
+    vq::SetupContext.VersionText = "7700";
+}
+
+std::string YesLabel() { return vq::SetupContext.RussianLocale ? Shown("Да") : "Yes"; }
+std::string NoLabel() { return vq::SetupContext.RussianLocale ? Shown("Нет") : "No"; }
+std::string Shown(const std::string& cp1251) { return vqtest::Utf8FromCp1251(cp1251); }
+
+HWND FindProgressWindow() { return FindWindowA("PlainWindow", nullptr); }
+
+ProgressView ReadProgress() {
+    ProgressView view;
+    view.window = FindProgressWindow();
+    if (!view.window) return view;
+    view.visible = IsWindowVisible(view.window) != FALSE;
+    view.caption = vqtest::WindowTextAs1251(view.window);
+    GetWindowRect(view.window, &view.rect);
+    for (HWND child : vqtest::ChildWindows(view.window)) {
+        const std::string cls = vqtest::ClassName(child);
+        if (_stricmp(cls.c_str(), "Static") == 0) view.status = child;
+        if (cls == "msctls_progress32") view.bar = child;
+    }
+    if (view.status) view.statusText = vqtest::WindowTextAs1251(view.status);
+    if (view.bar) {
+        view.maximum = static_cast<int>(SendMessageA(view.bar, PBM_GETRANGE, FALSE, 0));
+        view.position = static_cast<int>(SendMessageA(view.bar, PBM_GETPOS, 0, 0));
+    }
+    return view;
+}
+
+POINT ProgressCentre() {
+    return POINT{(GetSystemMetrics(SM_CXSCREEN) - 408) / 2, (GetSystemMetrics(SM_CYSCREEN) - 76) / 2};
+}
+
+BoxWatcher::BoxWatcher(std::vector<std::string> answers, int timeoutMs)
+    : answers_(std::move(answers)), timeoutMs_(timeoutMs), thread_([this] { Run(); }) {}
+
+BoxWatcher::~BoxWatcher() { Finish(); }
+
+std::vector<BoxWatcher::Seen> BoxWatcher::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+void BoxWatcher::Run() {
+    const DWORD self = GetCurrentProcessId();
+    const DWORD start = GetTickCount();
+    std::vector<HWND> answered;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
+        }
+        if (static_cast<int>(GetTickCount() - start) > timeoutMs_) return;
+        for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(self)) {
+            if (w.className != "#32770") continue;
+            if (std::find(answered.begin(), answered.end(), w.handle) != answered.end()) continue;
+            const HWND progress = FindProgressWindow();
+            Seen seen;
+            seen.progressVisible = progress && IsWindowVisible(progress);
+            std::optional<vqtest::MessageBoxInfo> info;
+            vqtest::WaitUntil(
+                [&] {
+                    info = vqtest::ReadMessageBox(w.handle);
+                    return info && !info->buttons.empty() && !info->text.empty();
+                },
+                2000);
+            if (!info) continue;
+            seen.box = *info;
+            size_t index;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                index = seen_.size();
+                seen_.push_back(seen);
+            }
+            std::string label = answers_.empty() ? std::string() : answers_[std::min(index, answers_.size() - 1)];
+            if (label.empty()) label = info->buttons.front();
+            // A label the box lacks still closes it (with its first button), so
+            // that a wrong expectation fails the test instead of hanging it.
+            if (!vqtest::AnswerMessageBox(*info, label)) vqtest::AnswerMessageBox(*info, info->buttons.front());
+            answered.push_back(w.handle);
+        }
+        Sleep(10);
+    }
+}
+
+}  // namespace enginetest

@@ -1,0 +1,89 @@
+// Helpers of the engine's tests: a fresh folder per test, whole-file reads and
+// writes, the progress window as the system shows it, and a box answerer that
+// also notes whether the progress window was up when each box appeared.
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testdriver/TestDriver.h"
+
+namespace enginetest {
+
+// A new, empty folder below the temporary folder (with a final "\"); removed
+// with its content when the object goes.
+class WorkFolder {
+public:
+    WorkFolder();
+    ~WorkFolder();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void RemoveTree(const std::string& folder);
+bool FileExists(const std::string& path);
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::string& bytes);
+// The bytes of resource name/type of this test program.
+std::string ResourceBytes(const char* name, const char* type);
+// An 8-byte data package whose 16-bit version sits at byte offset 6.
+std::string PakBytes(int version);
+
+// Fills SetupContext as the product definition does, with this locale's choice.
+void ResetSetupContext();
+// "Да" / "Yes" and "Нет" / "No" in UTF-8, for the downgrade question's buttons.
+std::string YesLabel();
+std::string NoLabel();
+// The text a CP1251 literal shows in a box or window, in UTF-8.
+std::string Shown(const std::string& cp1251);
+
+// The progress window as another thread sees it.
+struct ProgressView {
+    HWND window = nullptr;
+    HWND status = nullptr;
+    HWND bar = nullptr;
+    bool visible = false;
+    std::string caption;
+    std::string statusText;
+    int maximum = 0;
+    int position = 0;
+    RECT rect = {};
+};
+HWND FindProgressWindow();
+ProgressView ReadProgress();
+// Where the window stands when it is centred on the primary screen.
+POINT ProgressCentre();
+
+// Answers this process's message boxes from a thread of its own with the next
+// label of `answers` (the last one repeats; none or an empty label: the first
+// button), noting for
+// each box whether the progress window was visible when it appeared.
+class BoxWatcher {
+public:
+    struct Seen {
+        vqtest::MessageBoxInfo box;
+        bool progressVisible = false;
+    };
+    explicit BoxWatcher(std::vector<std::string> answers = {}, int timeoutMs = 30000);
+    ~BoxWatcher();
+    std::vector<Seen> Finish();
+
+private:
+    void Run();
+
+    std::vector<std::string> answers_;
+    int timeoutMs_;
+    std::vector<Seen> seen_;
+    std::mutex mutex_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace enginetest
