@@ -111,7 +111,11 @@ sampled() {
   "$@" || rc=$?
   kill -TERM "$spid"
   wait "$spid" || true
-  [ "$rc" = 0 ] && note "$name.peak_anon_kib" "$(cut -d' ' -f1 "$bench/peak.txt")"
+  if [ "$rc" = 0 ]; then
+    note "$name.peak_anon_kib" "$(cut -d' ' -f1 "$bench/peak.txt")"
+    note "$name.peak_file_kib" "$(cut -d' ' -f4 "$bench/peak.txt")"
+    note "$name.peak_shmem_kib" "$(cut -d' ' -f5 "$bench/peak.txt")"
+  fi
   return "$rc"
 }
 # Fresh state: no target folder, no uninstall entry, no Start-menu folder,
@@ -139,6 +143,11 @@ for r in $(seq 1 "$rounds"); do
     wine "$checker" "$results" "$ours" >>"$log" 2>&1 || true
   fi
 done
+# One more walk of ours, not counted: when each file's writing starts.
+if [ "$ours_ok" = 1 ]; then
+  fresh
+  step ours-trace "$ours" "$target" || true
+fi
 fresh
 
 # Where our installer's own bytes go: every part of the file that is not payload.

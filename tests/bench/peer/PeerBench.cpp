@@ -4,6 +4,8 @@
 // appends "name value" lines (times in milliseconds) to RESULTS:
 //   vq_bench_peer clean  RESULTS TARGET               remove every trace of an installation
 //   vq_bench_peer ours   RESULTS INSTALLER TARGET     VQSetup through its wizard
+//   vq_bench_peer ours-trace ...                      the same, recording when each file's
+//                                                     writing starts (a diagnostic, not timed)
 //   vq_bench_peer nsis   RESULTS INSTALLER TARGET     the peer, silently (/S /D=TARGET)
 //   vq_bench_peer launch RESULTS NAME INSTALLER       launch to exit of a peer build ending in .onInit
 //   vq_bench_peer copy   RESULTS PAYLOAD TARGET       plain copy of the sixteen files
@@ -11,6 +13,9 @@
 // Each timed run starts with the installer's file read once, so that every run
 // meets the same page cache. A step that cannot measure writes
 // "NAME.not_measured <why>" and ends with code 3.
+#include <windows.h>
+
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -196,7 +201,40 @@ int Verify(const std::string& name, const std::string& payload, const std::strin
 // Our installer, driven through the wizard the way a person goes through it.
 struct OursArgs {
     std::string installer, target;
+    bool trace = false;
 } g_ours;
+
+// Results of the diagnostic walk go under "trace.", apart from the counted runs.
+std::string Key(const char* name) { return std::string(g_ours.trace ? "trace." : "ours.") + name; }
+
+// The diagnostic walk: the moments at which the progress window's status text
+// (the file being written) and bar position change, read every 2 ms.
+void TraceProgress(e2e::InstallerRun& run, double next) {
+    std::string lastText;
+    LRESULT lastPosition = -1;
+    vqtest::WaitUntil(
+        [&] {
+            if (vqtest::WaitForWindow(run.Process().Id(), "#32770", 0) || !run.Process().Running()) return true;
+            HWND progress = vqtest::WaitForWindow(run.Process().Id(), "PlainWindow", 0);
+            if (!progress) return false;
+            for (HWND child : vqtest::ChildWindows(progress)) {
+                const std::string kind = vqtest::ClassName(child);
+                char at[32];
+                std::snprintf(at, sizeof(at), "%.1f", NowMs() - next);
+                if (kind == "Static") {
+                    const std::string text = vqtest::WindowText(child);
+                    if (text != lastText) Record("trace.text", std::string(at) + " " + text);
+                    lastText = text;
+                } else if (kind == "msctls_progress32") {
+                    const LRESULT position = SendMessageA(child, PBM_GETPOS, 0, 0);
+                    if (position != lastPosition) Record("trace.bar", std::string(at) + " " + std::to_string(position));
+                    lastPosition = position;
+                }
+            }
+            return false;
+        },
+        600000, 2);
+}
 
 bool AWindowOrTheEnd(e2e::InstallerRun& run, int timeoutMs) {
     return vqtest::WaitUntil(
@@ -210,7 +248,7 @@ TEST(PeerBench, Ours) {
     e2e::InstallerRun run(g_ours.installer);
     if (!AWindowOrTheEnd(run, 30000) || !run.Process().Running()) {
         const auto code = run.Process().Wait(0);
-        Record("ours.not_measured", code ? "the installer ended after its start-up checks without a wizard (exit code " +
+        Record(Key("not_measured"), code ? "the installer ended after its start-up checks without a wizard (exit code " +
                                                std::to_string(*code) + ")"
                                          : std::string("no wizard within 30 s"));
         return;
@@ -228,18 +266,19 @@ TEST(PeerBench, Ours) {
     const double next = NowMs();
     run.Confirm(std::nullopt, false, false);
     ASSERT_FALSE(HasFatalFailure());
+    if (g_ours.trace) TraceProgress(run, next);
     const bool boxSeen = vqtest::WaitUntil(
         [&] { return vqtest::WaitForWindow(run.Process().Id(), "#32770", 0) != nullptr || !run.Process().Running(); },
         600000, 5);
     const double closing = NowMs();
     auto box = run.WaitForClosingMessage(1000);
     if (!boxSeen || !box) {
-        Record("ours.not_measured", "no closing message after Next on the settings page");
+        Record(Key("not_measured"), "no closing message after Next on the settings page");
         ADD_FAILURE() << "no closing message";
         return;
     }
     if (box->text != e2e::ClosingMessage(false)) {
-        Record("ours.not_measured", "a message other than the closing message: " + box->caption + ": " + box->text);
+        Record(Key("not_measured"), "a message other than the closing message: " + box->caption + ": " + box->text);
         ADD_FAILURE() << box->text;
         return;
     }
@@ -247,23 +286,23 @@ TEST(PeerBench, Ours) {
     const auto code = run.WaitForEnd(60000);
     const double end = NowMs();
     if (!code) {
-        Record("ours.not_measured", "the installer did not end after its closing message");
+        Record(Key("not_measured"), "the installer did not end after its closing message");
         ADD_FAILURE() << "no end";
         return;
     }
-    Record("ours.whole", end - launch);
-    Record("ours.startup", wizardShown - launch);
-    Record("ours.wizard", next - wizardShown);
-    Record("ours.install", closing - next);
-    Record("ours.ending", end - closing);
+    Record(Key("whole"), end - launch);
+    Record(Key("startup"), wizardShown - launch);
+    Record(Key("wizard"), next - wizardShown);
+    Record(Key("install"), closing - next);
+    Record(Key("ending"), end - closing);
 }
 
-int RunOurs(const std::string& installer, const std::string& target, int argc, char** argv) {
-    g_ours = {installer, target};
+int RunOurs(const std::string& installer, const std::string& target, bool trace, int argc, char** argv) {
+    g_ours = {installer, target, trace};
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(filter) = "PeerBench.Ours";
     const int failed = RUN_ALL_TESTS();
-    if (failed && !g_notMeasured) Record("ours.not_measured", "the walk through the wizard failed (see the log)");
+    if (failed && !g_notMeasured) Record(Key("not_measured"), "the walk through the wizard failed (see the log)");
     return g_notMeasured ? 3 : 0;
 }
 
@@ -278,7 +317,8 @@ int main(int argc, char** argv) {
     g_results = argv[2];
     auto arg = [&](int i) { return i < argc ? e2e::WindowsPath(argv[i]) : std::string(); };
     if (mode == "clean") return Clean(arg(3));
-    if (mode == "ours" && argc >= 5) return RunOurs(arg(3), arg(4), 1, argv);
+    if (mode == "ours" && argc >= 5) return RunOurs(arg(3), arg(4), false, 1, argv);
+    if (mode == "ours-trace" && argc >= 5) return RunOurs(arg(3), arg(4), true, 1, argv);
     if (mode == "nsis" && argc >= 5) return RunPeer("nsis", arg(3), "/S /D=" + arg(4));
     if (mode == "launch" && argc >= 5) return RunPeer(argv[3], arg(4), "/S", 2);
     if (mode == "copy" && argc >= 5) return Copy(arg(3), arg(4));

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Samples, from the Linux side, the anonymous resident memory (RssAnon of
 /proc/PID/status) of the Wine process that runs one Windows program, about
-every 10 ms, until it is told to stop (SIGTERM or SIGINT); then writes the
-peak in KiB and the number of samples to OUT:
+every 10 ms, until it is told to stop (SIGTERM or SIGINT); then writes to OUT
+the peak in KiB, the number of samples, the number of processes followed, and
+the peaks of RssFile and RssShmem (file-backed and shared memory) beside it:
     peak_rss.py PROGRAM.exe OUT
 A Wine process shows the Windows program's path as its first or second
 argument (behind the Wine loader); the sampler follows every such process
@@ -39,18 +40,24 @@ def runs_program(pid):
     return False
 
 
-def rss_anon(pid):
+def rss(pid):
+    """RssAnon, RssFile and RssShmem in KiB, or None once the process is gone."""
+    found = {}
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
-                if line.startswith("RssAnon:"):
-                    return int(line.split()[1])
+                if line.startswith(("RssAnon:", "RssFile:", "RssShmem:")):
+                    found[line.split(":")[0]] = int(line.split()[1])
     except OSError:
         return None
-    return None
+    if "RssAnon" not in found:
+        return None
+    return found["RssAnon"], found.get("RssFile", 0), found.get("RssShmem", 0)
 
 
 peak = 0
+peak_file = 0
+peak_shmem = 0
 samples = 0
 tracked = set()
 seen = set()
@@ -64,13 +71,15 @@ while not stop:
                 tracked.add(int(entry))
                 seen.add(int(entry))
     for pid in list(tracked):
-        value = rss_anon(pid)
+        value = rss(pid)
         if value is None:
             tracked.discard(pid)
             continue
         samples += 1
-        peak = max(peak, value)
+        peak = max(peak, value[0])
+        peak_file = max(peak_file, value[1])
+        peak_shmem = max(peak_shmem, value[2])
     time.sleep(0.01)
 
 with open(out, "w") as f:
-    f.write(f"{peak} {samples} {len(seen)}\n")
+    f.write(f"{peak} {samples} {len(seen)} {peak_file} {peak_shmem}\n")

@@ -85,7 +85,19 @@ ours_parts = [(k, stats(series("ours." + k))) for k in ("startup", "wizard", "in
 if all(s for _, s in ours_parts):
     print("ours, whole run in parts (ms): " + ", ".join(f"{k} {s[0]:.0f}" for k, s in ours_parts) +
           " (startup = launch to wizard shown; wizard = the driver's clicks; ending = closing message to exit)")
-for key in ("ours", "nsis", "copy", "check", "clean", "nsis_crc_on", "nsis_crc_off"):
+side = [(k, stats(series(f"{w}.peak_{k}_kib"))) for w in ("ours", "nsis") for k in ("file", "shmem")]
+if all(s for _, s in side):
+    print("beside it, peak file-backed / shared resident memory (MiB): ours %.1f / %.1f, NSIS %.1f / %.1f"
+          % tuple(s[0] / 1024 for _, s in side))
+trace = [v for v in values.get("trace.text", []) if isinstance(v, str)]
+bars = [v for v in values.get("trace.bar", []) if isinstance(v, str)]
+if trace and bars:
+    starts = [(float(t.split(" ", 1)[0]), t.split(" ", 1)[1].rsplit("\\", 1)[-1]) for t in trace]
+    ends = [float(b.split(" ", 1)[0]) for b in bars]
+    print("ours, one diagnostic walk (ms after Next): first file shown at %.0f; per file, shown -> bar advanced: %s;"
+          " last bar -> closing message: %.0f" % (starts[0][0], ", ".join(
+              f"{n} {e - s:.0f}" for (s, n), e in zip(starts, ends)), (series("trace.install") or [float("nan")])[-1] - ends[-1]))
+for key in ("ours", "trace", "nsis", "copy", "check", "clean", "nsis_crc_on", "nsis_crc_off"):
     if key in notes:
         print(f"{key}: {why(key)}")
 
