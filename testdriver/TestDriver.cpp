@@ -181,7 +181,10 @@ HWND FindControl(HWND parent, const std::string& label, const std::string& class
     const std::string wanted = WithoutAmpersands(label);
     for (HWND child : ChildWindows(parent)) {
         if (!className.empty() && ClassName(child) != className) continue;
-        if (WithoutAmpersands(WindowText(child)) == wanted) return child;
+        // Either as the system shows it or as the installer's single bytes.
+        if (WithoutAmpersands(WindowText(child)) == wanted || WithoutAmpersands(WindowTextAs1251(child)) == wanted) {
+            return child;
+        }
     }
     return nullptr;
 }

@@ -64,7 +64,8 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, int timeoutMs);
 // True when no message box of the process appears within the time.
 bool NoMessageBoxWithin(DWORD processId, int timeoutMs);
 
-// The child control (any depth) whose label, without "&", is `label`.
+// The child control (any depth) whose label, without "&", is `label`, as the
+// system shows it or as its ANSI owner's Windows-1251 bytes read.
 HWND FindControl(HWND parent, const std::string& label, const std::string& className = std::string());
 // Presses a button the way a click would; false when it is missing, hidden or
 // disabled (a posted click would press a disabled button, a person could not).

@@ -279,6 +279,9 @@ void TSetupForm::NextBitBtnClick() {
         ShowWindow(LicenceCheckBox, SW_HIDE);
         SetHeight(TitleLabel, Height(TitleLabel) + Height(PreLicenceLabel));
         ShowWindow(AdvancedGroupBox, SW_SHOW);
+        // The focus stays on Next, as after a click; a hidden control cannot keep it.
+        HWND focus = GetFocus();
+        if (!focus || !IsWindowVisible(focus) || !IsChild(Handle(), focus)) SetActiveControl(NextBitBtn);
         return;
     }
     SetupContext.InstallDir = winlib::GetText(PathLabeledEdit);

@@ -1,0 +1,448 @@
+// The wizard driven from outside: its pages and their states, the ways out,
+// the folder rule and the folder's creation, the folder picker. A test build
+// runs the installer's start-up and wizard and writes the wizard's answer
+// (InstallConfirmed, CreateDesktopIcon, RunAfterInstall, InstallDir) to a file
+// beside itself instead of installing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "Walkthrough.h"
+
+using e2e::kCancelLabel;
+using e2e::kDesktopBoxLabel;
+using e2e::kLicenceBoxLabel;
+using e2e::kNextLabel;
+using e2e::kRunBoxLabel;
+
+namespace {
+
+const std::string kRule =
+    "Строка пути к папке с установленной программой обязательно должна содержать в себе слово \"Quonel\"";
+const std::string kCannotCreate = "Папку с таким именем создать невозможно!";
+const std::string kDefaultFolder = "C:\\Program Files\\VQuonel\\";
+
+// A copy of the test build in a folder of its own, so that the runs of the two
+// prefixes keep their answers apart; its answer file; the run.
+class WizardRun {
+public:
+    WizardRun() {
+        folder_ = e2e::FreshTempFolder("vq-wizard-run");
+        const std::string exe = folder_ + "VQSetupWizard.exe";
+        EXPECT_TRUE(CopyFileA(e2e::EnvPath("VQ_WIZARD_INSTALLER").c_str(), exe.c_str(), FALSE));
+        run_ = std::make_unique<e2e::InstallerRun>(exe);
+        wizard_ = run_->OpenWizard();
+    }
+    ~WizardRun() {
+        run_.reset();
+        e2e::RemoveTree(folder_);
+    }
+
+    e2e::InstallerRun& Run() { return *run_; }
+    HWND Wizard() const { return wizard_; }
+    HWND Find(const std::string& label) const { return run_->Control(label); }
+    HWND ChildOfClass(const std::string& className) const {
+        for (HWND child : vqtest::ChildWindows(wizard_)) {
+            if (vqtest::ClassName(child) == className) return child;
+        }
+        return nullptr;
+    }
+    HWND LicenceText() const { return ChildOfClass("RichEdit20A"); }
+    // The focused control of the wizard. The windows of the other prefix's
+    // run share the display and may take the activation; the wizard is
+    // brought to the front first, as a person would click on it.
+    HWND Focused() const {
+        SetForegroundWindow(wizard_);
+        return vqtest::FocusedWindow(wizard_);
+    }
+
+    // The answer, after the installer has ended by itself.
+    std::map<std::string, std::string> Answer() {
+        std::map<std::string, std::string> values;
+        EXPECT_EQ(run_->WaitForEnd(15000), std::optional<DWORD>(0)) << "the installer ends with code 0";
+        const auto bytes = e2e::ReadFileBytes(folder_ + "wizard-result.txt");
+        std::istringstream lines(vqtest::Utf8FromCp1251(std::string(bytes.begin(), bytes.end())));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        EXPECT_EQ(values.size(), 4u) << "no answer was written";
+        return values;
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<e2e::InstallerRun> run_;
+    HWND wizard_ = nullptr;
+};
+
+std::string Bytes1251(HWND window) { return vqtest::WindowTextAs1251(window); }
+
+int Height(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r.bottom - r.top;
+}
+
+bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+// The warning box: its text as the installer's bytes, answered with its button.
+void ExpectWarning(DWORD processId, const std::string& text) {
+    auto box = vqtest::WaitForMessageBox(processId, 15000);
+    ASSERT_TRUE(box) << "no warning: " << text;
+    EXPECT_EQ(box->caption, "Quonel");
+    EXPECT_EQ(Bytes1251(GetDlgItem(box->handle, 0xFFFF)), text);
+    EXPECT_EQ(box->buttons.size(), 1u);
+    vqtest::AnswerMessageBox(*box, box->buttons.front());
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000));
+}
+
+std::string Temp() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+TEST(WizardPages, LicencePageThenSettingsPage) {
+    WizardRun w;
+    HWND wizard = w.Wizard();
+    ASSERT_TRUE(wizard);
+
+    // The form: client 553 x 301, system menu and sizeable border only, on top.
+    const vqtest::WindowInfo info = vqtest::Describe(wizard);
+    RECT client;
+    GetClientRect(wizard, &client);
+    EXPECT_EQ(client.right, 553);
+    EXPECT_EQ(client.bottom, 301);
+    EXPECT_TRUE(info.style & WS_SYSMENU);
+    EXPECT_TRUE(info.style & WS_THICKFRAME);
+    EXPECT_FALSE(info.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(info.exStyle & WS_EX_TOPMOST);
+    EXPECT_EQ(info.caption, "Quonel");
+    const int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_NEAR(info.rect.left + info.rect.right, screenX, 1) << "centred";
+    EXPECT_NEAR(info.rect.top + info.rect.bottom, screenY, 1) << "centred";
+
+    // Texts, read as the installer's bytes (garbled on screen outside code page 1251).
+    HWND title = w.Find("Подготовка к установке программы Quonel версии 7700");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(Height(title), 17);
+    HWND preLicence = w.Find("Лицензионное соглашение с конечным пользователем на использование программного "
+                             "обеспечения \"Quonel\":");
+    ASSERT_TRUE(preLicence);
+    HWND licence = w.LicenceText();
+    ASSERT_TRUE(licence);
+    EXPECT_EQ(Bytes1251(licence),
+              "Если Вы устанавливаете, копируете данное программное обеспечение или используете его каким-либо иным "
+              "способом, тем самым Вы подтверждаете своё согласие принять обязательство по соблюдению данного "
+              "лицензионного соглашения с конечным пользователем.\r\n"
+              "Если Вы не согласны, то не устанавливайте, не копируйте и не используйте это программное "
+              "обеспечение.\r\n"
+              "Программа является бесплатной, распространяется свободно.\r\n"
+              "Запрещается любая модификация программы, ведущая к невозможности её бесплатного использования.\r\n" +
+                  kRule + ".\r\n" +
+                  "Программа распространяется по принципу \"как есть\". При этом не предусматривается никаких "
+                  "гарантий, явных или подразумеваемых. Вы используете её на свой собственный риск. Ни автор, ни "
+                  "его уполномоченные агенты не несут ответственности за потери данных, повреждения, потери прибыли "
+                  "или любые другие виды потерь, связанные с использованием (правильным или неправильным) этой "
+                  "программы, а также её последующих обновлений.");
+    EXPECT_TRUE(GetWindowLongA(licence, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(vqtest::WaitUntil([&] { return w.Focused() == licence; }, 5000)) << "the focus starts in the licence";
+
+    HWND licenceBox = w.Find(kLicenceBoxLabel);
+    HWND next = w.Find(kNextLabel);
+    HWND cancel = w.Find(kCancelLabel);
+    HWND desktop = w.Find(kDesktopBoxLabel);
+    HWND run = w.Find(kRunBoxLabel);
+    HWND edit = w.Run().PathEdit();
+    HWND browse = w.Find("...");
+    HWND group = w.Find("Настройки установки");
+    ASSERT_TRUE(licenceBox && next && cancel && desktop && run && edit && browse && group);
+    EXPECT_FALSE(vqtest::IsChecked(licenceBox));
+    EXPECT_TRUE(vqtest::IsChecked(desktop));
+    EXPECT_TRUE(vqtest::IsChecked(run));
+    EXPECT_FALSE(Enabled(next));
+    EXPECT_TRUE(Enabled(cancel));
+    EXPECT_FALSE(Visible(group));
+    EXPECT_EQ(Bytes1251(edit), kDefaultFolder);
+    EXPECT_FALSE(vqtest::ClickControl(next)) << "a disabled Next cannot be pressed";
+
+    // Accepting enables Next and the settings before they are shown; taking
+    // it back disables them again.
+    for (bool accepted : {true, false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "taken back");
+        ASSERT_TRUE(vqtest::ClickControl(licenceBox));
+        ASSERT_TRUE(vqtest::WaitUntil([&] { return vqtest::IsChecked(licenceBox) == accepted; }, 5000));
+        ASSERT_TRUE(vqtest::WaitUntil([&] { return Enabled(next) == accepted; }, 5000));
+        for (HWND control : {group, edit, browse, desktop, run}) EXPECT_EQ(Enabled(control), accepted);
+        EXPECT_TRUE(Visible(licence));
+        EXPECT_FALSE(Visible(group));
+    }
+
+    // Next: the settings page, with the taller title and no way back.
+    ASSERT_TRUE(vqtest::ClickControl(next));
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(group); }, 5000));
+    EXPECT_FALSE(Visible(licence));
+    EXPECT_FALSE(Visible(preLicence));
+    EXPECT_FALSE(Visible(licenceBox)) << "the licence box is out of reach under the settings";
+    EXPECT_EQ(Height(title), 58);
+    for (HWND control : {edit, browse, desktop, run, next, cancel}) {
+        EXPECT_TRUE(Visible(control));
+        EXPECT_TRUE(Enabled(control));
+    }
+    EXPECT_EQ(vqtest::FindControl(wizard, "Назад"), nullptr);
+    ASSERT_TRUE(vqtest::ClickControl(cancel));
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "0");
+    EXPECT_EQ(answer["CreateDesktopIcon"], "1");
+    EXPECT_EQ(answer["RunAfterInstall"], "1");
+    EXPECT_EQ(answer["InstallDir"], kDefaultFolder);
+}
+
+// ---- The ways out ----
+
+enum class Page { Licence, Settings };
+enum class Way { Cancel, CloseBox, Escape, EnterOnCheckBox };
+
+struct WayOut {
+    const char* what;
+    Page page;
+    Way way;
+    bool uncheckOptions;  // on the settings page, before leaving
+};
+
+const WayOut kWaysOut[] = {
+    {"Cancel on the licence page", Page::Licence, Way::Cancel, false},
+    {"close box on the licence page", Page::Licence, Way::CloseBox, false},
+    {"Esc on the licence page", Page::Licence, Way::Escape, false},
+    {"Enter on the licence box", Page::Licence, Way::EnterOnCheckBox, false},
+    {"Cancel on the settings page", Page::Settings, Way::Cancel, true},
+    {"close box on the settings page", Page::Settings, Way::CloseBox, true},
+    {"Esc on the settings page", Page::Settings, Way::Escape, false},
+    {"Enter on the desktop box", Page::Settings, Way::EnterOnCheckBox, true},
+};
+
+TEST(WizardWaysOut, NoneButNextConfirms) {
+    for (const WayOut& c : kWaysOut) {
+        SCOPED_TRACE(c.what);
+        WizardRun w;
+        ASSERT_TRUE(w.Wizard());
+        if (c.page == Page::Settings) {
+            w.Run().AcceptLicence();
+            if (c.uncheckOptions) {
+                w.Run().SetChecked(kDesktopBoxLabel, false);
+                w.Run().SetChecked(kRunBoxLabel, false);
+            }
+        }
+        switch (c.way) {
+            case Way::Cancel:
+                ASSERT_TRUE(w.Run().Click(kCancelLabel));
+                break;
+            case Way::CloseBox:
+                ASSERT_TRUE(PostMessageA(w.Wizard(), WM_SYSCOMMAND, SC_CLOSE, 0));
+                break;
+            case Way::Escape:
+                // To the focused control, or to the wizard when none has the focus.
+                ASSERT_TRUE(vqtest::PressKey(w.Focused() ? w.Focused() : w.Wizard(), VK_ESCAPE));
+                break;
+            case Way::EnterOnCheckBox: {
+                // Tab goes round the controls of the page to the box.
+                HWND box = w.Find(c.page == Page::Licence ? kLicenceBoxLabel : kDesktopBoxLabel);
+                for (int presses = 0; presses < 10 && w.Focused() != box; ++presses) {
+                    HWND from = nullptr;
+                    ASSERT_TRUE(vqtest::WaitUntil([&] { return (from = w.Focused()) != nullptr; }, 5000));
+                    ASSERT_TRUE(vqtest::PressKey(from, VK_TAB));
+                    ASSERT_TRUE(vqtest::WaitUntil([&] { return w.Focused() != from; }, 5000)) << "Tab moves on";
+                }
+                ASSERT_EQ(w.Focused(), box) << "Tab reaches the box";
+                ASSERT_TRUE(vqtest::PressKey(box, VK_RETURN));
+                break;
+            }
+        }
+        auto answer = w.Answer();
+        EXPECT_EQ(answer["InstallConfirmed"], "0");
+        EXPECT_EQ(answer["CreateDesktopIcon"], c.uncheckOptions ? "0" : "1");
+        EXPECT_EQ(answer["RunAfterInstall"], c.uncheckOptions ? "0" : "1");
+    }
+}
+
+TEST(WizardWaysOut, NextWithAFolderConfirmsWithTheChosenOptions) {
+    const std::string root = Temp() + "vq-wizard-next\\";
+    e2e::RemoveTree(root);
+    struct Options {
+        bool desktop, run;
+    };
+    for (const Options o : {Options{false, true}, Options{true, false}}) {
+        WizardRun w;
+        ASSERT_TRUE(w.Wizard());
+        w.Run().AcceptLicence();
+        w.Run().Confirm(root + "Quonel\\", o.desktop, o.run);
+        auto answer = w.Answer();
+        EXPECT_EQ(answer["InstallConfirmed"], "1");
+        EXPECT_EQ(answer["CreateDesktopIcon"], o.desktop ? "1" : "0");
+        EXPECT_EQ(answer["RunAfterInstall"], o.run ? "1" : "0");
+        EXPECT_EQ(answer["InstallDir"], root + "Quonel\\");
+    }
+    e2e::RemoveTree(root);
+}
+
+// ---- The folder rule and the folder's creation ----
+
+enum class Outcome { Refused, CannotCreate };
+
+struct RefusedFolder {
+    std::string typed;
+    Outcome outcome;
+};
+
+TEST(WizardFolder, RefusedFoldersKeepThePageAndAFolderThatPassesIsMadeWithItsParents) {
+    const std::string root = Temp() + "vq-wizard-folders\\";
+    e2e::RemoveTree(root);
+    const RefusedFolder refused[] = {
+        {root + "Games\\", Outcome::Refused},
+        {"C:\\Program Files\\Games\\", Outcome::Refused},
+        {root + "Quone\\l", Outcome::Refused},
+        {root + "Quon el", Outcome::Refused},
+        {root + "Quonel|Games\\", Outcome::CannotCreate},  // characters Windows forbids
+        {root + "Sub\\Quonel?\\", Outcome::CannotCreate},
+        {"Quonel\\relative", Outcome::CannotCreate},  // names no one folder
+        {"C:Quonel", Outcome::CannotCreate},
+    };
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    w.Run().AcceptLicence();
+    HWND edit = w.Run().PathEdit();
+    for (const RefusedFolder& f : refused) {
+        SCOPED_TRACE(f.typed);
+        ASSERT_TRUE(vqtest::SetControlText(edit, f.typed));
+        ASSERT_TRUE(w.Run().Click(kNextLabel));
+        ExpectWarning(w.Run().Process().Id(), f.outcome == Outcome::Refused ? kRule + "!" : kCannotCreate);
+        EXPECT_TRUE(Visible(edit)) << "the page stays";
+        EXPECT_EQ(vqtest::WindowText(edit), f.typed) << "the edit keeps the text";
+    }
+    EXPECT_FALSE(e2e::FolderExists("Quonel")) << "no relative folder was made";
+
+    // Deep, without a final "\", letters in any case: made with every parent,
+    // stored with one "\".
+    const std::string deep = root + "deep\\QUONEL\\a\\b";
+    ASSERT_TRUE(vqtest::SetControlText(edit, deep));
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "1");
+    EXPECT_EQ(answer["InstallDir"], deep + "\\");
+    EXPECT_TRUE(e2e::FolderExists(deep));
+    e2e::RemoveTree(root);
+}
+
+TEST(WizardFolder, AnExistingFolderPassesWhereverTheWordStands) {
+    const std::string root = Temp() + "vq-wizard-existing\\";
+    e2e::RemoveTree(root);
+    for (const std::string name : {"MyQuonelGames\\", "qUoNeL"}) {
+        SCOPED_TRACE(name);
+        CreateDirectoryA(root.c_str(), nullptr);
+        ASSERT_TRUE(CreateDirectoryA((root + name).c_str(), nullptr));
+        WizardRun w;
+        ASSERT_TRUE(w.Wizard());
+        w.Run().AcceptLicence();
+        w.Run().Confirm(root + name, true, true);
+        auto answer = w.Answer();
+        EXPECT_EQ(answer["InstallConfirmed"], "1");
+        std::string stored = root + name;
+        if (stored.back() != '\\') stored += '\\';
+        EXPECT_EQ(answer["InstallDir"], stored);
+        e2e::RemoveTree(root);
+    }
+}
+
+// ---- The folder picker ----
+
+HWND WaitForPicker(DWORD processId) { return vqtest::WaitForWindow(processId, "#32770", 15000); }
+
+HWND PickerTree(HWND picker) {
+    for (HWND child : vqtest::ChildWindows(picker)) {
+        if (vqtest::ClassName(child) == "SysTreeView32") return child;
+    }
+    return nullptr;
+}
+
+TEST(WizardPicker, CancelKeepsTheEditsText) {
+    const bool existedBefore = e2e::FolderExists(kDefaultFolder);
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    w.Run().AcceptLicence();
+    HWND edit = w.Run().PathEdit();
+    ASSERT_TRUE(w.Run().Click("..."));
+    HWND picker = WaitForPicker(w.Run().Process().Id());
+    ASSERT_TRUE(picker) << "the picker opens";
+    EXPECT_FALSE(Visible(w.Wizard())) << "the wizard is hidden meanwhile";
+    EXPECT_EQ(Bytes1251(GetDlgItem(picker, IDCANCEL)).empty(), false);
+    ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDCANCEL)));
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+    EXPECT_EQ(Bytes1251(edit), kDefaultFolder);
+    // The proposed folder did not exist, so the picker started from nothing;
+    // Next takes the edit's text all the same.
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "1");
+    EXPECT_EQ(answer["InstallDir"], kDefaultFolder);
+    if (!existedBefore) e2e::RemoveTree(kDefaultFolder);
+}
+
+TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
+    // The picker starts at the refused folder of the last Next; the test
+    // chooses its only subfolder.
+    const std::string start = "C:\\vq-wizard-pick";
+    e2e::RemoveTree(start);
+    ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((start + "\\Quonel").c_str(), nullptr));
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    w.Run().AcceptLicence();
+    HWND edit = w.Run().PathEdit();
+    ASSERT_TRUE(vqtest::SetControlText(edit, start));
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    ExpectWarning(w.Run().Process().Id(), kRule + "!");
+
+    ASSERT_TRUE(w.Run().Click("..."));
+    HWND picker = WaitForPicker(w.Run().Process().Id());
+    ASSERT_TRUE(picker);
+    // The picker walks down to the start folder item by item; the selection
+    // has arrived when it stays put.
+    HWND tree = nullptr;
+    HTREEITEM selected = nullptr;
+    int steady = 0;
+    ASSERT_TRUE(vqtest::WaitUntil(
+        [&] {
+            tree = PickerTree(picker);
+            HTREEITEM now = tree ? TreeView_GetSelection(tree) : nullptr;
+            steady = (now && now == selected) ? steady + 1 : 0;
+            selected = now;
+            return steady >= 10;
+        },
+        15000, 100))
+        << "the start folder is selected";
+    TreeView_Expand(tree, selected, TVE_EXPAND);
+    HTREEITEM child = nullptr;
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return (child = TreeView_GetChild(tree, selected)) != nullptr; }, 5000))
+        << "the start folder shows its subfolder";
+    TreeView_SelectItem(tree, child);
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return TreeView_GetSelection(tree) == child; }, 5000));
+    ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDOK)));
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+    EXPECT_EQ(Bytes1251(edit), start + "\\Quonel");
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "1");
+    EXPECT_EQ(answer["InstallDir"], start + "\\Quonel\\");
+    e2e::RemoveTree(start);
+}
+
+}  // namespace
