@@ -316,29 +316,23 @@ private:
     DWORD size_ = 0;
 };
 
-// Creates or overwrites `path` with `size` bytes in one run of writes. A file
-// that could not be written whole is removed again, so that no truncated copy
-// stays behind under the name.
+// Creates or overwrites `path` with the `size` bytes at `data` (the resource's
+// own locked memory: nothing is copied first), in one loop of writes of 1 MiB
+// each. A single write of a whole 240 MiB package ran at less than half the
+// speed of a plain copy under Wine; 1 MiB pieces run at the copy's speed. A
+// file that could not be written whole is removed again, so that no truncated
+// copy stays behind under the name.
 bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
+    constexpr DWORD kPiece = 1 << 20;
     winlib::FileHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     const char* next = static_cast<const char*>(data);
     DWORD left = size;
-    DWORD piece = size;  // all at once, smaller only when the system asks for it
     bool written = true;
     while (left > 0) {
         DWORD done = 0;
-        if (!WriteFile(file.Get(), next, std::min(left, piece), &done, nullptr)) {
-            const DWORD error = GetLastError();
-            if ((error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_WORKING_SET_QUOTA) && piece > 64 * 1024) {
-                piece /= 2;
-                continue;
-            }
-            written = false;
-            break;
-        }
-        if (done == 0) {
+        if (!WriteFile(file.Get(), next, std::min(left, kPiece), &done, nullptr) || done == 0) {
             written = false;
             break;
         }

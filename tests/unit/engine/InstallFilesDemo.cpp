@@ -3,11 +3,13 @@
 // progress window, and prints what it took.
 //   vq_install_files_demo FOLDER          install, then print figures
 //   vq_install_files_demo --copy FROM TO  copy the sixteen files with CopyFileA (a baseline)
+//   vq_install_files_demo --extract FOLDER  only ExtractResourceFile for each file: the
+//                                         writing alone, without window and pauses
+//   vq_install_files_demo --sleep         sixteen pauses of 128 ms, as the run makes them
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "driver/Commons.h"
@@ -45,22 +47,31 @@ int Copy(const std::string& from, const std::string& to) {
     return 0;
 }
 
-// Memory lines of the Linux process that runs this program (Wine maps Z: to /).
-void PrintUnixMemory() {
-    std::ifstream status("Z:\\proc\\self\\status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM", 0) == 0 || line.rfind("VmRSS", 0) == 0 || line.rfind("RssAnon", 0) == 0 ||
-            line.rfind("RssFile", 0) == 0 || line.rfind("VmPeak", 0) == 0) {
-            std::printf("%s\n", line.c_str());
-        }
+int ExtractOnly(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const double start = Seconds();
+    std::string list = kFileList;
+    for (size_t end; (end = list.find(';')) != std::string::npos; list.erase(0, end + 1)) {
+        const vq::FileListEntry entry = vq::DeriveFileListEntry(list.substr(0, end), folder);
+        vq::ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
     }
+    std::printf("extract_seconds=%.3f\n", Seconds() - start);
+    return 0;
+}
+
+int Pauses() {
+    const double start = Seconds();
+    for (int i = 0; i < 16; ++i) Sleep(128);
+    std::printf("sleep_seconds=%.3f\n", Seconds() - start);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--copy") return Copy(WithBackslash(argv[2]), WithBackslash(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "--extract") return ExtractOnly(WithBackslash(argv[2]));
+    if (argc == 2 && std::string(argv[1]) == "--sleep") return Pauses();
     if (argc != 2) {
         std::fprintf(stderr, "usage: vq_install_files_demo FOLDER | --copy FROM TO\n");
         return 2;
@@ -92,7 +103,6 @@ int main(int argc, char** argv) {
     std::printf("largest_resource_bytes=%lu\n", static_cast<unsigned long>(largest));
     std::printf("peak_working_set_bytes=%lu\n", static_cast<unsigned long>(memory.PeakWorkingSetSize));
     std::printf("peak_private_bytes=%lu\n", static_cast<unsigned long>(memory.PeakPagefileUsage));
-    PrintUnixMemory();
     vq::DoneCommons();
     return result ? 0 : 1;
 }
