@@ -125,7 +125,10 @@ std::optional<MessageBoxInfo> ReadMessageBox(HWND box) {
     info.caption = WindowText(box);
     info.style = GetWindowLongA(box, GWL_STYLE);
     info.exStyle = GetWindowLongA(box, GWL_EXSTYLE);
-    if (HWND text = GetDlgItem(box, 0xFFFF)) info.text = WindowText(text);
+    if (HWND text = GetDlgItem(box, 0xFFFF)) {
+        info.text = WindowText(text);
+        info.text1251 = WindowTextAs1251(text);
+    }
     for (HWND child : ChildWindows(box)) {
         if (ClassName(child) == "Button" && IsWindowVisible(child)) {
             info.buttons.push_back(WithoutAmpersands(WindowText(child)));

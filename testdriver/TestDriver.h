@@ -47,6 +47,9 @@ struct MessageBoxInfo {
     HWND handle = nullptr;
     std::string caption;
     std::string text;
+    // The text as the single bytes its owner gave, decoded as Windows-1251:
+    // the Russian texts that an English locale shows garbled read right here.
+    std::string text1251;
     std::vector<std::string> buttons;  // labels without the "&" marks
     LONG style = 0;
     LONG exStyle = 0;

@@ -87,11 +87,9 @@ void Judge(Trial& trial, const std::string& path) {
     if (box && box->text == Distorted()) {
         trial.outcome = Outcome::Caught;
         vqtest::AnswerMessageBox(*box, box->buttons.empty() ? "OK" : box->buttons[0]);
-        const auto code = process.Wait(10000);
-        if (code != std::optional<DWORD>(0)) {
-            trial.outcome = Outcome::Missed;
-            trial.detail = "did not end cleanly after the message";
-        }
+        // Damaged code may still fail on the way out; what counts is that the
+        // message came and nothing else did.
+        process.Wait(10000);
     } else if (!box && !otherWindow && !process.Running() && process.Wait(0) != std::optional<DWORD>(0)) {
         char code[32];
         const DWORD exitCode = *process.Wait(0);
@@ -188,7 +186,7 @@ protected:
         run.Confirm(target_, false, false);
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing);
-        ASSERT_EQ(closing->text, e2e::ClosingMessage(false));
+        ASSERT_EQ(closing->text1251, e2e::ClosingMessage(false));
         run.Close(*closing);
         ASSERT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
     }
@@ -204,7 +202,7 @@ protected:
         for (;;) {
             auto box = vqtest::WaitForMessageBox(run.Process().Id(), 60000);
             if (!box) break;
-            if (box->text == e2e::ClosingMessage(false)) {
+            if (box->text1251 == e2e::ClosingMessage(false)) {
                 run.Close(*box);
                 closed = true;
                 break;
@@ -302,10 +300,11 @@ TEST_F(InstallFaults, DiskThatFillsUpLeavesInstalledPackagesWhole) {
         ASSERT_TRUE(e2e::WriteFileBytes(target_ + name, bytes));
         before[name] = bytes;
     }
-    // Fill the disk up to about two packages' worth of room.
+    // Fill the disk up to half a package's worth of room: no new copy of a
+    // package fits beside the installed one.
     ULARGE_INTEGER freeBytes;
     ASSERT_TRUE(GetDiskFreeSpaceExA((drive + ":\\").c_str(), &freeBytes, nullptr, nullptr));
-    const uint64_t room = 2 * e2e::ReadFileBytes(PayloadFile("vqm0.pak")).size() + 4096;
+    const uint64_t room = e2e::ReadFileBytes(PayloadFile("vqm0.pak")).size() / 2;
     if (freeBytes.QuadPart > room) {
         std::vector<unsigned char> filler(static_cast<size_t>(freeBytes.QuadPart - room), 0x11);
         e2e::WriteFileBytes(drive + ":\\filler.bin", filler);

@@ -138,7 +138,7 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     auto closing = RunThrough(run, std::string(kTarget), true, true);
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->caption, "Quonel");
-    EXPECT_EQ(closing->text, e2e::ClosingMessage(true));
+    EXPECT_EQ(closing->text1251, e2e::ClosingMessage(true)) << "Russian in both modes";
     EXPECT_EQ(closing->buttons, (std::vector<std::string>{"ОК"})) << "the closing message is Russian in both modes";
     EXPECT_EQ(vqtest::WaitForWindow(run.Process().Id(), "PlainWindow", 0), nullptr) << "progress hidden by then";
     run.Close(*closing);
@@ -260,7 +260,7 @@ TEST_F(Install, WithoutOptionsNoDesktopLinkAndNoStart) {
     InstallerRun run(Installer());
     auto closing = RunThrough(run, std::string(kTarget), false, false);
     ASSERT_TRUE(closing);
-    EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
+    EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
     run.Close(*closing);
     EXPECT_EQ(run.WaitForEnd(10000), std::optional<DWORD>(0)) << "ends as soon as the message is closed";
     EXPECT_EQ(FindWindowA("TVQMainForm", nullptr), nullptr);
@@ -315,7 +315,9 @@ TEST_F(Install, UpgradeAsksBeforeAnOlderPackageReplacesANewerOne) {
     const std::string installed = std::string(kTarget) + "vqm0.pak";
     const auto payload = e2e::ReadFileBytes(PayloadFile("vqm0.pak"));
     const unsigned newer = PakVersion(payload) + 1000;
-    for (const char* answer : {"Нет", "Да"}) {
+    const std::string yes = RussianRun() ? "Да" : "Yes";
+    const std::string no = RussianRun() ? "Нет" : "No";
+    for (const std::string& answer : {no, yes}) {
         SCOPED_TRACE(answer);
         SetPakVersion(installed, newer);
         InstallerRun run(Installer());
@@ -342,14 +344,16 @@ TEST_F(Install, UpgradeAsksBeforeAnOlderPackageReplacesANewerOne) {
         }
         HWND progress = vqtest::WaitForWindow(run.Process().Id(), "PlainWindow", 0);
         EXPECT_EQ(progress, nullptr) << "the progress window is hidden while the question is open";
-        vqtest::AnswerMessageBox(*question, answer);
+        EXPECT_EQ(question->buttons, (std::vector<std::string>{yes, no}));
+        ASSERT_TRUE(vqtest::AnswerMessageBox(*question, answer));
+        ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(question->handle); }, 5000));
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing);
-        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
+        EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
         run.Close(*closing);
         EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
         const auto now = e2e::ReadFileBytes(installed);
-        if (std::string(answer) == "Да") EXPECT_EQ(now, payload);
+        if (answer == yes) EXPECT_EQ(now, payload);
         else EXPECT_EQ(PakVersion(now), newer);
         EXPECT_FALSE(e2e::FileExists(std::string(kTarget) + "~vqm0.pak"));
     }
