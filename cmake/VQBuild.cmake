@@ -8,13 +8,15 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # Small code: the installer's own code is part of its overhead over the
 # payload, so it is built for size, unused sections are dropped and symbols
 # stripped; the system's printf is used rather than the runtime's own.
+# Sections start on page boundaries in the file, so that Wine maps the payload
+# from the file rather than reading it all into private memory at start.
 function(vq_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
                          -Os -ffunction-sections -fdata-sections)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
-                      -Wl,--gc-sections -s)
+                      -Wl,--gc-sections -s -Wl,--file-alignment=4096)
 endfunction()
 
 # The installer's code, shared by the product and its test builds. The folders

@@ -4,10 +4,9 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "driver/Commons.h"
+#include "winlib/Sync.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_NOCLOSE;              
 
 enum class Creation { Idle, Running, Created, Failed };
 
-std::mutex gLock;
-std::condition_variable gCreationChanged;
+winlib::CriticalSection gLock;
+winlib::Condition gCreationChanged;
 Creation gCreation = Creation::Idle;  // under gLock
 std::string PendingTitle;             // under gLock
 std::string PendingStatusText;        // under gLock
@@ -46,16 +45,16 @@ std::atomic<bool> WindowCreated{false};
 std::string gCreationStatusText;
 
 bool CreatorRunning() {
-    std::lock_guard<std::mutex> lock(gLock);
+    winlib::ScopedLock lock(gLock);
     return gCreation == Creation::Running;
 }
 
 void PublishCreation(Creation outcome) {
     {
-        std::lock_guard<std::mutex> lock(gLock);
+        winlib::ScopedLock lock(gLock);
         gCreation = outcome;
     }
-    gCreationChanged.notify_all();
+    gCreationChanged.WakeAll();
 }
 
 // Halving rounded down, also for a screen smaller than the window.
@@ -104,7 +103,7 @@ bool CreateProgressWindow() {
 
     std::string title;
     {
-        std::lock_guard<std::mutex> lock(gLock);
+        winlib::ScopedLock lock(gLock);
         title = PendingTitle;
         gCreationStatusText = PendingStatusText;
     }
@@ -166,7 +165,7 @@ void ShowProgress(const std::string& title, const std::string& text) {
     }
     auto* thread = new SetupForm::TSetupForm;
     {
-        std::lock_guard<std::mutex> lock(gLock);
+        winlib::ScopedLock lock(gLock);
         PendingTitle = title;
         PendingStatusText = text;
         gCreation = Creation::Running;
@@ -178,13 +177,16 @@ void ShowProgress(const std::string& title, const std::string& text) {
         PublishCreation(Creation::Idle);
         return;
     }
-    std::unique_lock<std::mutex> lock(gLock);
-    gCreationChanged.wait(lock, [] { return gCreation != Creation::Running; });
-    if (gCreation == Creation::Failed) {
+    bool failed;
+    {
+        winlib::ScopedLock lock(gLock);
+        while (gCreation == Creation::Running) gCreationChanged.Wait(gLock);
+        failed = gCreation == Creation::Failed;
+        if (failed) gCreation = Creation::Idle;
+    }
+    if (failed) {
         // The thread ends without a window and does not free itself: wait for
         // its end, so that at most one window thread ever runs.
-        gCreation = Creation::Idle;
-        lock.unlock();
         thread->WaitFor();
         delete thread;
         SetupContext.ProgressWindow = nullptr;
@@ -196,7 +198,7 @@ void SetTitle(const std::string& title) {
         SetWindowTextA(MainWindowHandle.load(std::memory_order_acquire), title.c_str());
         return;
     }
-    std::lock_guard<std::mutex> lock(gLock);
+    winlib::ScopedLock lock(gLock);
     PendingTitle = title;
 }
 
