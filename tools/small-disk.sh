@@ -14,6 +14,7 @@ case $action in
     mkdir -p "$dir"
     mountpoint -q "$dir" && umount "$dir"
     mount -t tmpfs -o "size=$5" tmpfs "$dir"
+    mkdir -p "$prefix/dosdevices"
     ln -sfn "$dir" "$prefix/dosdevices/$letter:"
     echo "drive $letter: is a $5 disk at $dir"
     ;;
