@@ -188,15 +188,20 @@ bool QueryWindowsVersion(WindowsFacts& facts, std::string& name, std::string& se
     }
     if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
 
-    name += NtVersionWord(facts, v, arch);
     if (extended && v.dwMajorVersion == 6) {
+        // "ProductName" replaces the whole name, version word included, so the
+        // word (and with it the "ver" capture, a process start) is built only
+        // when that value is missing.
         std::string productName;
         if (facts.ProductName(productName)) name = productName;
+        else name += NtVersionWord(facts, v, arch);
         if (arch == kArchAmd64) name += " 64-bit";
         else if (arch == kArchIntel) name += " 32-bit";
     } else if (extended) {
+        name += NtVersionWord(facts, v, arch);
         name += NtEdition(facts, v, arch);
     } else {
+        name += NtVersionWord(facts, v, arch);
         name += ProductOptionsEdition(facts);
     }
 

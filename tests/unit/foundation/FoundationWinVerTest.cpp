@@ -295,16 +295,27 @@ TEST(WindowsName, FollowsTheNamingTables) {
     }
 }
 
-TEST(WindowsName, CapturesVerOnlyWhereTheTableAsksForIt) {
+TEST(WindowsName, CapturesVerOnlyWhereItsTextCanReachTheName) {
+    bool is64 = false;
     Recorded win7;
     win7.minor = 1;
-    bool is64 = false;
+    win7.hasProductName = false;
     vq::GetWindowsName(win7, is64);
-    EXPECT_EQ(win7.verCaptures, 0);
+    EXPECT_EQ(win7.verCaptures, 0) << "6.1 has a fixed word";
 
     Recorded win10;
     vq::GetWindowsName(win10, is64);
-    EXPECT_EQ(win10.verCaptures, 1);
+    EXPECT_EQ(win10.verCaptures, 0) << "ProductName replaces the word that ver would choose";
+
+    Recorded win10WithoutName;
+    win10WithoutName.hasProductName = false;
+    vq::GetWindowsName(win10WithoutName, is64);
+    EXPECT_EQ(win10WithoutName.verCaptures, 1);
+
+    Recorded plainRecord;  // no extended record: the word stays in the name
+    plainRecord.extended = false;
+    vq::GetWindowsName(plainRecord, is64);
+    EXPECT_EQ(plainRecord.verCaptures, 1);
 }
 
 TEST(WindowsName, UnknownLeavesTheFlagAlone) {
