@@ -134,6 +134,35 @@ SavedRegValue::~SavedRegValue() {
     RegCloseKey(k);
 }
 
+std::string CaptureOutput(const std::string& commandLine, int timeoutMs) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return std::string();
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    std::string line = commandLine;
+    std::string output;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(writeEnd);
+        writeEnd = nullptr;
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) output.append(buffer, read);
+        WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutMs));
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (writeEnd) CloseHandle(writeEnd);
+    CloseHandle(readEnd);
+    return output;
+}
+
 std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::string& caption, const std::string& text,
                                                 int timeoutMs) {
     auto box = vqtest::WaitForMessageBox(processId, timeoutMs);

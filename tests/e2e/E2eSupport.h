@@ -51,6 +51,9 @@ private:
     bool existed_ = false;
 };
 
+// Runs a program and returns what it printed (standard output and error).
+std::string CaptureOutput(const std::string& commandLine, int timeoutMs = 30000);
+
 // Waits for the box and expects its caption, its text and its buttons.
 std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::string& caption,
                                                 const std::string& text, int timeoutMs = 15000);

@@ -246,6 +246,9 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     }
 
     // The system's own list of installed programs names the product.
+    const std::string listed = e2e::CaptureOutput("uninstaller.exe --list");
+    EXPECT_NE(listed.find("VQuonel|||Quonel"), std::string::npos) << listed;
+
     PostMessageA(program, WM_QUIT, 0, 0);
     ASSERT_TRUE(vqtest::WaitUntil([] { return FindWindowA("TVQMainForm", nullptr) == nullptr; }, 10000));
 
