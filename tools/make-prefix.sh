@@ -26,8 +26,16 @@ copy_wine_fonts() {
   return 0
 }
 
+# The prefix's server runs on, detached from this script's output, until the
+# test run ends it (wineserver -k). Started by a test instead, it would hold
+# that test's output open and the test would seem to run until the last one.
+start_server() {
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+}
+
 if [ -f "$dir/.vq-ready" ]; then
   copy_wine_fonts
+  start_server
   exit 0
 fi
 rm -rf "$dir"
@@ -42,4 +50,5 @@ wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
 copy_wine_fonts
 touch "$dir/.vq-ready"
+start_server
 echo "prefix $dir ($arch) ready"
