@@ -301,10 +301,10 @@ BOOL CALLBACK InvalidateGlyphButton(HWND window, LPARAM) {
 
 }  // namespace
 
-GdiObject CreateFontFrom(const FontSpec& spec) {
-    return GdiObject(CreateFontA(spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                 spec.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, spec.face));
+GdiObject CreateFontFrom(const FontSpec& font) {
+    return GdiObject(CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                 font.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, font.face));
 }
 
 int TextWidth(HFONT font, const std::string& text) {

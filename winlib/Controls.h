@@ -24,7 +24,7 @@ struct FontSpec {
     BYTE charset;
 };
 
-GdiObject CreateFontFrom(const FontSpec& spec);
+GdiObject CreateFontFrom(const FontSpec& font);
 // Width in pixels of `text` drawn in `font` (a canvas's text width).
 int TextWidth(HFONT font, const std::string& text);
 // The text of a window as its ANSI owner set it.

@@ -72,52 +72,52 @@ bool Form::CreateChildren(int parentId, HWND parent, const ControlSpec* controls
         if (aTab != bTab) return aTab;
         return aTab && a->tabOrder < b->tabOrder;
     });
-    for (const ControlSpec* spec : children) {
-        HWND control = CreateControl(*spec, parent);
+    for (const ControlSpec* item : children) {
+        HWND control = CreateControl(*item, parent);
         if (!control) return false;
-        controls_[spec->id] = control;
-        if (spec->kind == ControlKind::Panel || spec->kind == ControlKind::GroupBox) {
-            if (!CreateChildren(spec->id, control, controls, count)) return false;
+        controls_[item->id] = control;
+        if (item->kind == ControlKind::Panel || item->kind == ControlKind::GroupBox) {
+            if (!CreateChildren(item->id, control, controls, count)) return false;
         }
     }
     return true;
 }
 
-HFONT Form::FontFor(const FontSpec* spec) {
-    if (!spec) return Font();
+HFONT Form::FontFor(const FontSpec* wanted) {
+    if (!wanted) return Font();
     for (const auto& known : fontOf_) {
-        if (known.first == spec) return known.second;
+        if (known.first == wanted) return known.second;
     }
-    fonts_.push_back(CreateFontFrom(*spec));
+    fonts_.push_back(CreateFontFrom(*wanted));
     const auto font = static_cast<HFONT>(fonts_.back().Get());
-    fontOf_.emplace_back(spec, font);
+    fontOf_.emplace_back(wanted, font);
     return font;
 }
 
-HWND Form::CreateControl(const ControlSpec& spec, HWND parent) {
+HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
-    if (!(spec.settings & Setting::Hidden)) style |= WS_VISIBLE;
-    if (spec.settings & Setting::Disabled) style |= WS_DISABLED;
-    if (spec.tabOrder != NoTabStop) style |= WS_TABSTOP;
+    if (!(item.settings & Setting::Hidden)) style |= WS_VISIBLE;
+    if (item.settings & Setting::Disabled) style |= WS_DISABLED;
+    if (item.tabOrder != NoTabStop) style |= WS_TABSTOP;
     DWORD exStyle = 0;
     const char* className = nullptr;
-    int width = spec.width, height = spec.height;
+    int width = item.width, height = item.height;
     HBITMAP picture = nullptr;
-    if (spec.picture) {
-        picture = static_cast<HBITMAP>(LoadImageA(instance, spec.picture, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (item.picture) {
+        picture = static_cast<HBITMAP>(LoadImageA(instance, item.picture, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         if (!picture) return nullptr;
         pictures_.emplace_back(picture);
     }
-    switch (spec.kind) {
+    switch (item.kind) {
         case ControlKind::Label:
             className = LabelClass;
-            style |= LabelStyle(spec.settings);
+            style |= LabelStyle(item.settings);
             break;
         case ControlKind::Image:
             className = ImageClass;
-            if (spec.settings & Setting::Transparent) style |= ImageTransparent;
-            if ((spec.settings & Setting::AutoSize) && picture) {
+            if (item.settings & Setting::Transparent) style |= ImageTransparent;
+            if ((item.settings & Setting::AutoSize) && picture) {
                 BITMAP info = {};
                 GetObjectA(picture, sizeof(info), &info);
                 width = info.bmWidth;
@@ -128,8 +128,8 @@ HWND Form::CreateControl(const ControlSpec& spec, HWND parent) {
             if (!LoadSystemRichEdit()) return nullptr;
             className = "RichEdit20A";
             style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
-            if (spec.settings & Setting::ReadOnly) style |= ES_READONLY;
-            if (spec.settings & Setting::VerticalScrollBar) style |= WS_VSCROLL;
+            if (item.settings & Setting::ReadOnly) style |= ES_READONLY;
+            if (item.settings & Setting::VerticalScrollBar) style |= WS_VSCROLL;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::CheckBox:
@@ -156,42 +156,42 @@ HWND Form::CreateControl(const ControlSpec& spec, HWND parent) {
             style |= BS_OWNERDRAW;
             break;
     }
-    HWND control = CreateWindowExA(exStyle, className, spec.caption ? spec.caption : "", style, spec.left, spec.top,
-                                   width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    HWND control = CreateWindowExA(exStyle, className, item.caption ? item.caption : "", style, item.left, item.top,
+                                   width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                    instance, nullptr);
     if (!control) return nullptr;
-    const HFONT font = FontFor(spec.font);
+    const HFONT font = FontFor(item.font);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec.settings & Setting::HandCursor) SetHandCursor(control);
+    if (item.settings & Setting::HandCursor) SetHandCursor(control);
 
-    switch (spec.kind) {
+    switch (item.kind) {
         case ControlKind::Image:
             SetImagePicture(control, picture);
             break;
         case ControlKind::CheckBox:
-            if (spec.settings & Setting::Checked) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+            if (item.settings & Setting::Checked) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
             break;
         case ControlKind::LabeledEdit: {
             // The edit's own caption, above it, as wide as its text.
             constexpr int kLabelHeight = 15, kLabelSpacing = 3;
             HWND label = CreateWindowExA(0, LabelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize,
-                                         spec.left, spec.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent,
+                                         item.left, item.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent,
                                          nullptr, instance, nullptr);
             if (!label) return nullptr;
             SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            editLabels_[spec.id] = label;
+            editLabels_[item.id] = label;
             break;
         }
         case ControlKind::BitBtn: {
             auto face = std::make_unique<ButtonFace>();
             face->glyph = picture;
-            face->numGlyphs = spec.numGlyphs;
-            face->glyphRight = (spec.settings & Setting::GlyphRight) != 0;
-            face->isDefault = (spec.settings & Setting::DefaultButton) != 0;
+            face->numGlyphs = item.numGlyphs;
+            face->glyphRight = (item.settings & Setting::GlyphRight) != 0;
+            face->isDefault = (item.settings & Setting::DefaultButton) != 0;
             AttachButtonFace(control, face.get());
             faces_.push_back(std::move(face));
-            if (spec.settings & Setting::DefaultButton) defaultButton_ = control;
-            if (spec.settings & Setting::CancelButton) cancelButton_ = control;
+            if (item.settings & Setting::DefaultButton) defaultButton_ = control;
+            if (item.settings & Setting::CancelButton) cancelButton_ = control;
             break;
         }
         default:

@@ -102,8 +102,8 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool CreateChildren(int parentId, HWND parent, const ControlSpec* controls, size_t count);
-    HWND CreateControl(const ControlSpec& spec, HWND parent);
-    HFONT FontFor(const FontSpec* spec);
+    HWND CreateControl(const ControlSpec& item, HWND parent);
+    HFONT FontFor(const FontSpec* wanted);
     // Tab, Esc and Enter for the form's controls; true when the key was used.
     bool HandleDialogKey(const MSG& message);
     void PressButton(HWND button);
