@@ -336,17 +336,32 @@ std::string CaptureCommandOutput(const std::string& command) {
     if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) return JoinOutputLines(std::string());
     SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = writeEnd.Get();
-    startup.hStdError = writeEnd.Get();
+    // The interpreter inherits the pipe's write end and nothing else of ours.
+    STARTUPINFOEXA startup = {};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = nullptr;
+    startup.StartupInfo.hStdOutput = writeEnd.Get();
+    startup.StartupInfo.hStdError = writeEnd.Get();
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> list(listSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    HANDLE inherited = writeEnd.Get();
+    DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+    if (listSize > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
+        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited),
+                                  nullptr, nullptr)) {
+        startup.lpAttributeList = attributes;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
     PROCESS_INFORMATION process = {};
     std::string output;
-    if (CreateProcessA(interpreter.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
+    const BOOL started = CreateProcessA(interpreter.c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
+                                        nullptr, &startup.StartupInfo, &process);
+    if (startup.lpAttributeList) DeleteProcThreadAttributeList(attributes);
+    if (started) {
         winlib::Handle processHandle(process.hProcess);
         winlib::Handle threadHandle(process.hThread);
         writeEnd.Reset();  // our copy; the pipe ends when the interpreter's copy closes

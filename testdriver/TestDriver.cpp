@@ -285,8 +285,8 @@ std::string ProgramFolder() {
 
 namespace vqtest {
 
-BoxAnswerer::BoxAnswerer(std::vector<std::string> answers, int timeoutMs)
-    : answers_(std::move(answers)), timeoutMs_(timeoutMs), thread_([this] { Run(); }) {}
+BoxAnswerer::BoxAnswerer(std::vector<std::string> answers, int timeoutMs, Observer observe)
+    : answers_(std::move(answers)), timeoutMs_(timeoutMs), observe_(std::move(observe)), thread_([this] { Run(); }) {}
 
 BoxAnswerer::~BoxAnswerer() { Finish(); }
 
@@ -317,22 +317,23 @@ void BoxAnswerer::Run() {
             WaitUntil(
                 [&] {
                     info = ReadMessageBox(w.handle);
-                    return info && !info->buttons.empty();
+                    return info && !info->buttons.empty() && !info->text.empty();
                 },
                 2000);
-            if (!info) continue;
+            if (!info || info->buttons.empty()) continue;
+            if (observe_) observe_(*info);
             size_t index;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 index = seen_.size();
                 seen_.push_back(*info);
             }
-            const std::string& label = answers_.empty() ? info->buttons.front()
-                                                        : answers_[std::min(index, answers_.size() - 1)];
-            AnswerMessageBox(*info, label);
+            std::string label = answers_.empty() ? std::string() : answers_[std::min(index, answers_.size() - 1)];
+            if (label.empty()) label = info->buttons.front();
+            if (!AnswerMessageBox(*info, label)) AnswerMessageBox(*info, info->buttons.front());
             answered.push_back(w.handle);
         }
-        Sleep(20);
+        Sleep(10);
     }
 }
 

@@ -120,10 +120,15 @@ namespace vqtest {
 
 // Answers the message boxes that this process shows, on a thread of its own,
 // so that a test can call code that asks the user. Each box is read, recorded
-// and answered with the next label of `answers` (the last one repeats).
+// and answered with the next label of `answers` (the last one repeats; none or
+// an empty label: the first button). A label the box lacks still closes it with
+// its first button, so that a wrong expectation fails a test instead of
+// hanging it.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(std::vector<std::string> answers, int timeoutMs = 15000);
+    // Called on the answering thread for each box, before it is answered.
+    using Observer = std::function<void(const MessageBoxInfo&)>;
+    explicit BoxAnswerer(std::vector<std::string> answers, int timeoutMs = 15000, Observer observe = nullptr);
     ~BoxAnswerer();
     // Stops answering and returns every box seen, in order.
     std::vector<MessageBoxInfo> Finish();
@@ -133,6 +138,7 @@ private:
 
     std::vector<std::string> answers_;
     int timeoutMs_;
+    Observer observe_;
     std::vector<MessageBoxInfo> seen_;
     std::mutex mutex_;
     bool stop_ = false;

@@ -19,4 +19,10 @@ source "$root/tools/xvfb.sh"
 start_virtual_display
 trap 'stop_wine "$build"; stop_virtual_display' EXIT
 
+# The prefixes, each with its server running, before CTest starts: a server
+# that a test started would hold that test's output open until the last test.
+"$root/tools/make-prefix.sh" "$build/wine/win64" win64 &
+"$root/tools/make-prefix.sh" "$build/wine/win32" win32 &
+wait
+
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

@@ -7,9 +7,11 @@ dir=$1
 loc=$2
 fail=0
 expect() {  # file, pattern, what
-  if ! lnkinfo "$dir/$1" 2>/dev/null | grep -qiE "$2"; then
+  local info
+  info=$(lnkinfo "$dir/$1" 2>&1) || true
+  if ! grep -qiE "$2" <<<"$info"; then
     echo "FAIL: $1: $3 (pattern: $2)"
-    lnkinfo "$dir/$1" 2>&1 | sed 's/^/    /'
+    sed 's/^/    /' <<<"$info"
     fail=1
   fi
 }

@@ -114,60 +114,18 @@ POINT ProgressCentre() {
 }
 
 BoxWatcher::BoxWatcher(std::vector<std::string> answers, int timeoutMs)
-    : answers_(std::move(answers)), timeoutMs_(timeoutMs), thread_([this] { Run(); }) {}
-
-BoxWatcher::~BoxWatcher() { Finish(); }
+    : answerer_(std::move(answers), timeoutMs, [this](const vqtest::MessageBoxInfo&) {
+          const HWND progress = FindProgressWindow();
+          std::lock_guard<std::mutex> lock(mutex_);
+          progressVisible_.push_back(progress && IsWindowVisible(progress));
+      }) {}
 
 std::vector<BoxWatcher::Seen> BoxWatcher::Finish() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    if (thread_.joinable()) thread_.join();
+    const std::vector<vqtest::MessageBoxInfo> boxes = answerer_.Finish();
     std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-}
-
-void BoxWatcher::Run() {
-    const DWORD self = GetCurrentProcessId();
-    const DWORD start = GetTickCount();
-    std::vector<HWND> answered;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_) return;
-        }
-        if (static_cast<int>(GetTickCount() - start) > timeoutMs_) return;
-        for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(self)) {
-            if (w.className != "#32770") continue;
-            if (std::find(answered.begin(), answered.end(), w.handle) != answered.end()) continue;
-            const HWND progress = FindProgressWindow();
-            Seen seen;
-            seen.progressVisible = progress && IsWindowVisible(progress);
-            std::optional<vqtest::MessageBoxInfo> info;
-            vqtest::WaitUntil(
-                [&] {
-                    info = vqtest::ReadMessageBox(w.handle);
-                    return info && !info->buttons.empty() && !info->text.empty();
-                },
-                2000);
-            if (!info) continue;
-            seen.box = *info;
-            size_t index;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                index = seen_.size();
-                seen_.push_back(seen);
-            }
-            std::string label = answers_.empty() ? std::string() : answers_[std::min(index, answers_.size() - 1)];
-            if (label.empty()) label = info->buttons.front();
-            // A label the box lacks still closes it (with its first button), so
-            // that a wrong expectation fails the test instead of hanging it.
-            if (!vqtest::AnswerMessageBox(*info, label)) vqtest::AnswerMessageBox(*info, info->buttons.front());
-            answered.push_back(w.handle);
-        }
-        Sleep(10);
-    }
+    std::vector<Seen> seen;
+    for (size_t i = 0; i < boxes.size(); ++i) seen.push_back({boxes[i], i < progressVisible_.size() && progressVisible_[i]});
+    return seen;
 }
 
 }  // namespace enginetest

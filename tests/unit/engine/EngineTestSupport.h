@@ -61,9 +61,7 @@ ProgressView ReadProgress();
 // Where the window stands when it is centred on the primary screen.
 POINT ProgressCentre();
 
-// Answers this process's message boxes from a thread of its own with the next
-// label of `answers` (the last one repeats; none or an empty label: the first
-// button), noting for
+// Answers this process's message boxes as vqtest::BoxAnswerer does, noting for
 // each box whether the progress window was visible when it appeared.
 class BoxWatcher {
 public:
@@ -72,18 +70,12 @@ public:
         bool progressVisible = false;
     };
     explicit BoxWatcher(std::vector<std::string> answers = {}, int timeoutMs = 30000);
-    ~BoxWatcher();
     std::vector<Seen> Finish();
 
 private:
-    void Run();
-
-    std::vector<std::string> answers_;
-    int timeoutMs_;
-    std::vector<Seen> seen_;
     std::mutex mutex_;
-    bool stop_ = false;
-    std::thread thread_;
+    std::vector<bool> progressVisible_;  // one per box, in order
+    vqtest::BoxAnswerer answerer_;       // last: it starts answering at once
 };
 
 }  // namespace enginetest
