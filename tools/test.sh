@@ -22,7 +22,9 @@ trap 'stop_wine "$build"; stop_virtual_display' EXIT
 # The prefixes, each with its server running, before CTest starts: a server
 # that a test started would hold that test's output open until the last test.
 "$root/tools/make-prefix.sh" "$build/wine/win64" win64 &
+p64=$!
 "$root/tools/make-prefix.sh" "$build/wine/win32" win32 &
-wait
+p32=$!
+wait "$p64" "$p32"
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
