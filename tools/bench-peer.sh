@@ -99,7 +99,7 @@ finish() {
 }
 trap finish EXIT
 "$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
-wineserver -p
+wineserver -p 2>/dev/null || true  # make-prefix.sh may have started it already
 
 step() { wine "$stepper" "$1" "$results" "${@:2}" >>"$log" 2>&1; }
 # Runs the rest of the line while sampling the memory of PROGRAM's process.
