@@ -26,11 +26,13 @@ copy_wine_fonts() {
   return 0
 }
 
-# The prefix's server runs on, detached from this script's output, until the
-# test run ends it (wineserver -k). Started by a test instead, it would hold
-# that test's output open and the test would seem to run until the last one.
+# The prefix's server and Wine's own services (services.exe, plugplay, ...)
+# run on, detached from any output, until the test run ends them
+# (wineserver -k). Started by a test instead, they would hold that test's
+# output open, and the test would seem to run until the last one ended.
 start_server() {
   wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 if [ -f "$dir/.vq-ready" ]; then
