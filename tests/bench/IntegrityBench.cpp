@@ -14,60 +14,12 @@
 #include <vector>
 
 #include "driver/VQSetupIni.h"
+#include "BenchSupport.h"
 #include "support/PackageDigest.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-// The plain read: the same file, the same chunk size, nothing done with the bytes
-// but touching one per page so the read cannot be skipped.
-unsigned long long PlainRead(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    std::vector<unsigned char> buffer(1u << 20);
-    unsigned long long sum = 0;
-    DWORD read = 0;
-    while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0) {
-        for (DWORD i = 0; i < read; i += 4096) sum += buffer[i];
-    }
-    CloseHandle(file);
-    return sum;
-}
-
-// Stamp location of another file: its record found by the magic.
-bool FindStamp(const char* path, unsigned& offset, unsigned& covered, unsigned& digest) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::vector<char> data;
-    char block[1 << 16];
-    size_t n;
-    unsigned long long base = 0;
-    std::string window;
-    bool found = false;
-    while ((n = std::fread(block, 1, sizeof(block), f)) > 0 && !found) {
-        window.append(block, n);
-        const size_t at = window.find(std::string(vq::kIntegrityStampMagic, 16));
-        if (at != std::string::npos && at + sizeof(vq::IntegrityStampRecord) <= window.size()) {
-            offset = static_cast<unsigned>(base + at);
-            std::memcpy(&covered, &window[at + 16], 4);
-            std::memcpy(&digest, &window[at + 20], 4);
-            found = true;
-        }
-        if (window.size() > 64) {
-            base += window.size() - 64;
-            window.erase(0, window.size() - 64);
-        }
-    }
-    std::fclose(f);
-    return found;
-}
+double Now() { return bench::NowMs() / 1000.0; }
 
 struct Stats {
     double median, min, max;
@@ -87,15 +39,15 @@ int main(int argc, char** argv) {
     const char* path = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     unsigned offset = 0, covered = 0, digest = 0;
-    if (!FindStamp(path, offset, covered, digest)) {
+    if (!bench::FindStamp(path, offset, covered, digest)) {
         std::fprintf(stderr, "no stamp in %s\n", path);
         return 1;
     }
-    PlainRead(path);  // warm the cache for both
+    bench::PlainRead(path);  // warm the cache for both
     std::vector<double> plain, check;
     for (int r = 0; r < rounds; ++r) {
         double t0 = Now();
-        PlainRead(path);
+        bench::PlainRead(path);
         double t1 = Now();
         const vq::PackageCheck result = vq::VerifyPackageFile(path, offset, covered, digest);
         double t2 = Now();

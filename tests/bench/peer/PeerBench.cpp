@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Walkthrough.h"
 
 namespace {
@@ -64,21 +65,6 @@ void Record(const std::string& name, double ms) {
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f", ms);
     Record(name, std::string(text));
-}
-
-// Reads the whole file once through the system cache, touching every page.
-unsigned long long ReadOnce(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    std::vector<unsigned char> buffer(1u << 20);
-    unsigned long long sum = 0;
-    DWORD read = 0;
-    while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0) {
-        for (DWORD i = 0; i < read; i += 4096) sum += buffer[i];
-    }
-    CloseHandle(file);
-    return sum;
 }
 
 unsigned long long FileSize(const std::string& path) {
@@ -147,7 +133,7 @@ std::optional<double> LaunchToExit(const std::string& commandLine, DWORD& exitCo
 // ended (2); the installing build ends with 0.
 int RunPeer(const std::string& name, const std::string& installer, const std::string& arguments,
             DWORD expectedCode = 0) {
-    ReadOnce(installer);
+    bench::PlainRead(installer);
     DWORD code = 1;
     const auto ms = LaunchToExit("\"" + installer + "\" " + arguments, code);
     if (!ms) {
@@ -163,7 +149,7 @@ int RunPeer(const std::string& name, const std::string& installer, const std::st
 }
 
 int Copy(const std::string& payload, const std::string& target) {
-    for (const char* file : kPayloadFiles) ReadOnce(payload + "\\" + file);
+    for (const char* file : kPayloadFiles) bench::PlainRead(payload + "\\" + file);
     const std::string parent = target.substr(0, target.find_last_of('\\'));
     CreateDirectoryA(parent.c_str(), nullptr);
     const double t0 = NowMs();
@@ -243,7 +229,7 @@ bool AWindowOrTheEnd(e2e::InstallerRun& run, int timeoutMs) {
 }
 
 TEST(PeerBench, Ours) {
-    ReadOnce(g_ours.installer);
+    bench::PlainRead(g_ours.installer);
     const double launch = NowMs();
     e2e::InstallerRun run(g_ours.installer);
     if (!AWindowOrTheEnd(run, 30000) || !run.Process().Running()) {
