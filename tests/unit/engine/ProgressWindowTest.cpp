@@ -187,7 +187,9 @@ TEST(ProgressWindow, KeepsPaintingWhileTheCallerSleeps) {
     const bool uncovered = WindowFromPoint(corner) == window;
     const COLORREF colour = GetPixel(screen, corner.x, corner.y);
     ReleaseDC(nullptr, screen);
-    if (uncovered && WindowFromPoint(corner) == window) EXPECT_EQ(colour, RGB(128, 128, 128));
+    if (uncovered && WindowFromPoint(corner) == window) {
+        EXPECT_EQ(colour, RGB(128, 128, 128));
+    }
 }
 
 }  // namespace
