@@ -16,8 +16,16 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
 
 source "$root/tools/xvfb.sh"
-start_virtual_display
 trap 'stop_wine "$build"; stop_virtual_display' EXIT
+# One display for each prefix, so that the tests of the two prefixes, which
+# run side by side, never cover or take the focus from each other's windows
+# (tools/wine-on-display.sh picks it by the prefix); and one for the rest.
+mkdir -p "$build/wine"
+for arch in win64 win32; do
+  start_virtual_display
+  echo "$DISPLAY" > "$build/wine/$arch.display"
+done
+start_virtual_display
 
 # The prefixes, each with its server running, before CTest starts: a server
 # that a test started would hold that test's output open until the last test.

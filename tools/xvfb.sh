@@ -1,14 +1,16 @@
-# Shell functions for a virtual X display of our own (sourced by the scripts).
+# Shell functions for virtual X displays of our own (sourced by the scripts).
+# Each call of start_virtual_display starts one more and exports its DISPLAY;
+# stop_virtual_display ends all of them.
 
 start_virtual_display() {
   local n
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      VQ_XVFB_PID=$!
+      VQ_XVFB_PIDS="${VQ_XVFB_PIDS:-} $!"
       export DISPLAY=":$n"
       for _ in $(seq 1 100); do
-        if xdpyinfo >/dev/null 2>&1; then
+        if [ -e "/tmp/.X11-unix/X${n}" ] && xdpyinfo >/dev/null 2>&1; then
           return 0
         fi
         sleep 0.1
@@ -22,10 +24,12 @@ start_virtual_display() {
 }
 
 stop_virtual_display() {
-  if [ -n "${VQ_XVFB_PID:-}" ]; then
-    kill "$VQ_XVFB_PID" 2>/dev/null || true
-    wait "$VQ_XVFB_PID" 2>/dev/null || true
-  fi
+  local pid
+  for pid in ${VQ_XVFB_PIDS:-}; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  VQ_XVFB_PIDS=
 }
 
 # Ends every Wine process of the prefixes below a build folder.

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine; in a test prefix that has a display of
+# its own (WINEPREFIX.display, written by tools/test.sh), on that display.
+if [ -n "${WINEPREFIX:-}" ] && [ -f "${WINEPREFIX%/}.display" ]; then
+  DISPLAY=$(cat "${WINEPREFIX%/}.display")
+  export DISPLAY
+fi
+exec wine "$@"
