@@ -8,6 +8,13 @@ set -euo pipefail
 dir=$1
 arch=$2
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix with a display of its own (DIR.display, written by tools/test.sh)
+# starts its server there: the desktop process that the server starts stays on
+# that display, and every later program of the prefix must draw on the same.
+if [ -f "${dir%/}.display" ]; then
+  DISPLAY=$(cat "${dir%/}.display")
+  export DISPLAY
+fi
 
 # Some of Wine's own fonts (Debian's fonts-wine) in the prefix's font folder:
 # this Wine does not find them where the package puts them. Without Marlett

@@ -8,7 +8,7 @@ dir=$2
 payload=$3
 rm -rf "$dir"
 mkdir -p "$dir"
-wine "$demo" "Z:${dir//\//\\}"
+"$(dirname "$0")/../../../tools/wine-on-display.sh" "$demo" "Z:${dir//\//\\}"
 count=0
 for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak \
          vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do
