@@ -24,7 +24,7 @@ start_virtual_display
 prefix=$build/wine/win64
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
 "$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
 winpath() { echo "Z:${1//\//\\}"; }
 now() { date +%s.%N; }

@@ -90,7 +90,7 @@ note nsis.bytes "$(stat -c %s "$nsis")"
 source "$root/tools/xvfb.sh"
 start_virtual_display
 export WINEPREFIX=$bench/wine64 WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export XDG_DATA_HOME=$bench/home/data XDG_CONFIG_HOME=$bench/home/config XDG_CACHE_HOME=$bench/home/cache
 export VQ_TEST_LOCALE=ru VQ_TEST_PREFIX=win64
 finish() {

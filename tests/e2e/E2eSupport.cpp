@@ -58,7 +58,9 @@ void RemoveTree(const std::string& folder) {
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&op);
+    // A file that another process holds open for a moment keeps the folder;
+    // the next test must not find it, so try again for a while.
+    vqtest::WaitUntil([&] { return SHFileOperationA(&op) == 0 || !FolderExists(folder); }, 5000);
 }
 
 std::string FreshTempFolder(const std::string& name) {
