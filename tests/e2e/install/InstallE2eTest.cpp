@@ -125,10 +125,17 @@ HWND WaitForProgram(int timeoutMs) {
     return found;
 }
 
+// The program's main window exists a moment before the line that names its
+// start folder: wait for the line.
 std::string ProgramStartFolder(HWND program) {
-    HWND text = GetDlgItem(program, 100);
-    const std::string shown = vqtest::WindowText(text);
     const std::string marker = "Started in: ";
+    std::string shown;
+    vqtest::WaitUntil(
+        [&] {
+            shown = vqtest::WindowText(GetDlgItem(program, 100));
+            return shown.find(marker) != std::string::npos;
+        },
+        5000);
     const size_t at = shown.find(marker);
     return at == std::string::npos ? std::string() : shown.substr(at + marker.size());
 }
