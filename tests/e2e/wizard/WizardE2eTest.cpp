@@ -249,10 +249,13 @@ TEST(WizardWaysOut, NoneButNextConfirms) {
             case Way::CloseBox:
                 ASSERT_TRUE(PostMessageA(w.Wizard(), WM_SYSCOMMAND, SC_CLOSE, 0));
                 break;
-            case Way::Escape:
-                // To the focused control, or to the wizard when none has the focus.
-                ASSERT_TRUE(vqtest::PressKey(w.Focused() ? w.Focused() : w.Wizard(), VK_ESCAPE));
+            case Way::Escape: {
+                // To the focused control, or to the wizard when none takes the focus.
+                HWND focused = nullptr;
+                vqtest::WaitUntil([&] { return (focused = w.Focused()) != nullptr; }, 2000);
+                ASSERT_TRUE(vqtest::PressKey(focused ? focused : w.Wizard(), VK_ESCAPE));
                 break;
+            }
             case Way::EnterOnCheckBox: {
                 // Tab goes round the controls of the page to the box.
                 HWND box = w.Find(c.page == Page::Licence ? kLicenceBoxLabel : kDesktopBoxLabel);
