@@ -51,6 +51,54 @@ bool ImageFileOffset(const volatile void* address, unsigned& fileOffset) {
     return false;
 }
 
+// Feeds the covered bytes of [begin, end) of the mapped file to `digest`,
+// through views of at most kViewSize on the kViewSize grid.
+bool DigestFileRange(HANDLE mapping, uint64_t begin, uint64_t end, uint64_t coveredEnd,
+                     const std::vector<ByteRange>& excluded, PackageDigest& digest) {
+    for (uint64_t position = begin; position < end;) {
+        const uint64_t viewStart = position - position % kViewSize;
+        const uint64_t viewEnd = std::min(viewStart + kViewSize, end);
+        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(viewStart >> 32),
+                                         static_cast<DWORD>(viewStart), static_cast<size_t>(viewEnd - viewStart));
+        if (!view) return false;
+        DigestCovered(digest, static_cast<const uint8_t*>(view) + (position - viewStart),
+                      static_cast<size_t>(viewEnd - position), position, coveredEnd, excluded);
+        UnmapViewOfFile(view);
+        position = viewEnd;
+    }
+    return true;
+}
+
+// The file offset before which exactly `covered` covered bytes lie.
+uint64_t FileOffsetOfCovered(uint64_t covered, const std::vector<ByteRange>& excluded) {
+    uint64_t offset = covered;
+    for (const ByteRange& range : excluded) {
+        if (range.offset < offset) offset += range.size;
+    }
+    return offset;
+}
+
+// The later part of a file's digest, computed on a thread of its own.
+struct LaterPart {
+    HANDLE mapping;
+    uint64_t begin, end, coveredEnd;
+    const std::vector<ByteRange>* excluded;
+    PackageDigest digest;
+    bool read = false;
+};
+
+DWORD WINAPI DigestLaterPart(void* parameter) {
+    auto* part = static_cast<LaterPart*>(parameter);
+    part->read = DigestFileRange(part->mapping, part->begin, part->end, part->coveredEnd, *part->excluded, part->digest);
+    return 0;
+}
+
+unsigned ProcessorCount() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors;
+}
+
 }  // namespace
 
 PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, unsigned coveredLength,
@@ -71,19 +119,32 @@ PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, un
     if (coveredEnd != coveredLength) return PackageCheck::Distorted;
 
     // Mapped views in windows of bounded size: the digest reads the file's
-    // pages where they are, with no copy into a buffer of our own.
+    // pages where they are, with no copy into a buffer of our own. With more
+    // than one processor the later half (from a block boundary of the covered
+    // bytes) is digested on a second thread and joined to the first.
     PackageDigest digest;
     if (coveredEnd > 0) {
         winlib::Handle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
         if (!mapping) return PackageCheck::Unreadable;
-        for (uint64_t position = 0; position < coveredEnd; position += kViewSize) {
-            const size_t length = static_cast<size_t>(std::min<uint64_t>(kViewSize, coveredEnd - position));
-            const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, static_cast<DWORD>(position >> 32),
-                                             static_cast<DWORD>(position), length);
-            if (!view) return PackageCheck::Unreadable;
-            DigestCovered(digest, static_cast<const uint8_t*>(view), length, position, coveredEnd, excluded);
-            UnmapViewOfFile(view);
+        uint64_t coveredBytes = coveredEnd;
+        for (const ByteRange& range : excluded) coveredBytes -= range.size;
+        const uint64_t firstBlocks = coveredBytes / PackageDigest::kBlockSize / 2;
+        const uint64_t split =
+            ProcessorCount() > 1 && firstBlocks > 0
+                ? FileOffsetOfCovered(firstBlocks * PackageDigest::kBlockSize, excluded)
+                : coveredEnd;
+        LaterPart later{mapping.Get(), split, coveredEnd, coveredEnd, &excluded, PackageDigest(), false};
+        winlib::Handle worker(split < coveredEnd ? CreateThread(nullptr, 0, DigestLaterPart, &later, 0, nullptr)
+                                                 : nullptr);
+        // Without a second thread, one pass over the whole.
+        const bool firstRead =
+            DigestFileRange(mapping.Get(), 0, worker ? split : coveredEnd, coveredEnd, excluded, digest);
+        if (worker) {
+            WaitForSingleObject(worker.Get(), INFINITE);
+            if (!later.read) return PackageCheck::Unreadable;
+            digest.Append(later.digest);
         }
+        if (!firstRead) return PackageCheck::Unreadable;
     }
     return digest.Finish() == digestValue ? PackageCheck::Intact : PackageCheck::Distorted;
 }

@@ -132,6 +132,25 @@ void PackageDigest::Update(const uint8_t* data, size_t size) {
     }
 }
 
+void PackageDigest::Append(const PackageDigest& later) {
+    // A CRC register runs linearly: the register after this digest's block
+    // values and then later's equals later's register (started from all ones)
+    // with this register's difference from all ones carried through as many
+    // zero bytes as later folded.
+    const uint64_t laterFolded = 4 * (later.total_ / kBlockSize);
+    uint32_t carried = outer_ ^ 0xFFFFFFFFu;
+    static const uint8_t zeros[4096] = {};
+    for (uint64_t left = laterFolded; left > 0;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(left, sizeof(zeros)));
+        carried = CrcUpdate(carried, zeros, take);
+        left -= take;
+    }
+    outer_ = later.outer_ ^ carried;
+    block_ = later.block_;
+    blockFill_ = later.blockFill_;
+    total_ += later.total_;
+}
+
 uint32_t PackageDigest::Finish() const {
     PackageDigest copy = *this;
     if (copy.blockFill_ > 0) copy.FoldBlock(~copy.block_);

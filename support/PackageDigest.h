@@ -37,6 +37,14 @@ public:
     void Update(const uint8_t* data, size_t size);
     uint32_t Finish() const;
 
+    // Continues this digest with `later`, a digest of the bytes that follow
+    // this one's, started afresh: the result is the digest of both runs of
+    // bytes as one. This digest must end on a block boundary (its size a
+    // multiple of kBlockSize), so that two parts of a file can be digested
+    // side by side and joined.
+    bool EndsOnBlock() const { return blockFill_ == 0; }
+    void Append(const PackageDigest& later);
+
     // For tests: force the portable table code even where the CPU has CRC32.
     static void UseHardware(bool enabled);
     static bool HardwareAvailable();

@@ -40,6 +40,33 @@ TEST(PackageDigest, SameValueWhateverTheChunksAndTheCode) {
     vq::PackageDigest::UseHardware(true);
 }
 
+// Two parts digested apart and joined give the digest of the whole, wherever
+// the part boundary lies on a block boundary, with either code.
+TEST(PackageDigest, PartsJoinedEqualTheWhole) {
+    constexpr size_t kBlock = vq::PackageDigest::kBlockSize;
+    const auto data = RandomBytes(7 * kBlock + 1234, 11);
+    for (bool hardware : {true, false}) {
+        vq::PackageDigest::UseHardware(hardware);
+        const uint32_t whole = DigestInChunks(data, data.size());
+        for (size_t blocks : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(7)}) {
+            vq::PackageDigest first, second;
+            first.Update(data.data(), blocks * kBlock);
+            ASSERT_TRUE(first.EndsOnBlock());
+            second.Update(data.data() + blocks * kBlock, data.size() - blocks * kBlock);
+            first.Append(second);
+            EXPECT_EQ(first.Finish(), whole) << "split after " << blocks << " blocks, hardware " << hardware;
+        }
+        // A later part that itself ends on a block boundary, then more bytes.
+        vq::PackageDigest first, second;
+        first.Update(data.data(), 2 * kBlock);
+        second.Update(data.data() + 2 * kBlock, 3 * kBlock);
+        first.Append(second);
+        first.Update(data.data() + 5 * kBlock, data.size() - 5 * kBlock);
+        EXPECT_EQ(first.Finish(), whole) << "joined, then continued";
+    }
+    vq::PackageDigest::UseHardware(true);
+}
+
 TEST(PackageDigest, ChangesWithAnyByteAndWithTheLength) {
     auto data = RandomBytes(100000, 3);
     const uint32_t reference = DigestInChunks(data, 8192);
