@@ -139,7 +139,7 @@ void PackageDigest::Append(const PackageDigest& later) {
     // zero bytes as later folded.
     const uint64_t laterFolded = 4 * (later.total_ / kBlockSize);
     uint32_t carried = outer_ ^ 0xFFFFFFFFu;
-    static const uint8_t zeros[4096] = {};
+    static const uint8_t zeros[64] = {};  // small: it lies in the file
     for (uint64_t left = laterFolded; left > 0;) {
         const size_t take = static_cast<size_t>(std::min<uint64_t>(left, sizeof(zeros)));
         carried = CrcUpdate(carried, zeros, take);
