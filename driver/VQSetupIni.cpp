@@ -81,7 +81,7 @@ uint64_t FileOffsetOfCovered(uint64_t covered, const std::vector<ByteRange>& exc
 // The later part of a file's digest, computed on a thread of its own.
 struct LaterPart {
     HANDLE mapping;
-    uint64_t begin, end, coveredEnd;
+    uint64_t begin, coveredEnd;  // from begin to the end of the covered bytes
     const std::vector<ByteRange>* excluded;
     PackageDigest digest;
     bool read = false;
@@ -89,7 +89,8 @@ struct LaterPart {
 
 DWORD WINAPI DigestLaterPart(void* parameter) {
     auto* part = static_cast<LaterPart*>(parameter);
-    part->read = DigestFileRange(part->mapping, part->begin, part->end, part->coveredEnd, *part->excluded, part->digest);
+    part->read =
+        DigestFileRange(part->mapping, part->begin, part->coveredEnd, part->coveredEnd, *part->excluded, part->digest);
     return 0;
 }
 
@@ -133,7 +134,7 @@ PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, un
             ProcessorCount() > 1 && firstBlocks > 0
                 ? FileOffsetOfCovered(firstBlocks * PackageDigest::kBlockSize, excluded)
                 : coveredEnd;
-        LaterPart later{mapping.Get(), split, coveredEnd, coveredEnd, &excluded, PackageDigest(), false};
+        LaterPart later{mapping.Get(), split, coveredEnd, &excluded, PackageDigest(), false};
         winlib::Handle worker(split < coveredEnd ? CreateThread(nullptr, 0, DigestLaterPart, &later, 0, nullptr)
                                                  : nullptr);
         // Without a second thread, one pass over the whole.

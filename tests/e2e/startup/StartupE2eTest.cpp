@@ -15,6 +15,18 @@ const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Unins
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 
+// Makes the user's "Programs" folder value one that folder discovery cannot
+// read (a binary value), so that a discovery that runs shows its own message.
+bool BreakProgramsFolderValue() {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return false;
+    const DWORD binary = 1;
+    const LONG rc = RegSetValueExA(k, "Programs", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&binary),
+                                   sizeof(binary));
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS;
+}
+
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // Answers the language question of an English locale with Yes, so the run
@@ -119,11 +131,7 @@ TEST(Integrity, DamagedCopiesShowOnlyTheDistortedMessage) {
     // A folder discovery that ran would fail on this value with a message of
     // its own; the damaged copies must stop before it.
     e2e::SavedRegValue programs(HKEY_CURRENT_USER, kShellFolders, "Programs");
-    HKEY k = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
-    const DWORD binary = 1;
-    RegSetValueExA(k, "Programs", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&binary), sizeof(binary));
-    RegCloseKey(k);
+    ASSERT_TRUE(BreakProgramsFolderValue());
 
     int index = 0;
     for (const Damage& d : kDamages) {
@@ -200,11 +208,7 @@ TEST(Rights, NonAdministratorIsRefusedAfterFolderDiscoveryAndNothingIsInstalled)
 
     // Folder discovery runs first: when it fails, its message comes instead.
     e2e::SavedRegValue programs(HKEY_CURRENT_USER, kShellFolders, "Programs");
-    HKEY k = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
-    const DWORD binary = 1;
-    RegSetValueExA(k, "Programs", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&binary), sizeof(binary));
-    RegCloseKey(k);
+    ASSERT_TRUE(BreakProgramsFolderValue());
     Process installer;
     ASSERT_TRUE(installer.Start(Quoted(noAdmin)));
     auto box = e2e::ExpectBox(installer.Id(), "Quonel",
