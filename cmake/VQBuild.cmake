@@ -10,13 +10,18 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # stripped; the system's printf is used rather than the runtime's own.
 # Sections start on page boundaries in the file, so that Wine maps the payload
 # from the file rather than reading it all into private memory at start.
+# Reproducible: the linker writes no time stamps (PE header, export directory),
+# and any file name the compiler records (__FILE__, an assertion) is relative
+# to the source or build folder, so the same sources give the same bytes
+# wherever and whenever they are built.
 function(vq_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
-                         -Os -ffunction-sections -fdata-sections)
+                         -Os -ffunction-sections -fdata-sections
+                         -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
-                      -Wl,--gc-sections -s -Wl,--file-alignment=4096)
+                      -Wl,--gc-sections -s -Wl,--file-alignment=4096 -Wl,--no-insert-timestamp)
 endfunction()
 
 # The installer's code, shared by the product and its test builds. The folders
@@ -62,3 +67,12 @@ function(vq_add_installer name)
     COMMAND ${VQ_STAMP_TOOL} $<TARGET_FILE:${name}>
     VERBATIM)
 endfunction()
+
+# With the tests, the check that two builds of these sources give the same
+# bytes (tools/check-reproducible.sh). It builds the installer twice, so it
+# runs alone.
+if(VQ_BUILD_TESTS)
+  add_test(NAME build.reproducible
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/check-reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
+  set_tests_properties(build.reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+endif()
