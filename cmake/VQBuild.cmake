@@ -63,6 +63,8 @@ function(vq_add_installer name)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc APPEND PROPERTY OBJECT_DEPENDS ${VQ_RESOURCE_FILES})
   set_property(SOURCE ${VQ_PAYLOAD_RC} APPEND PROPERTY OBJECT_DEPENDS ${VQ_PAYLOAD_FILES})
   add_dependencies(${name} vq_payload vqhosttools)
+  # A changed stamping tool links and stamps the installer afresh.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${VQ_STAMP_TOOL})
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${VQ_STAMP_TOOL} $<TARGET_FILE:${name}>
     VERBATIM)

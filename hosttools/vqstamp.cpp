@@ -1,7 +1,8 @@
 // Stamps a linked installer: pads the file to a multiple of 8 bytes (so that a
 // later Authenticode signature follows it without padding of its own), finds
 // the one integrity stamp record and writes the covered length and digest into
-// it. Run on the build machine after linking.
+// it, then sets the PE checksum of the finished file. Run on the build machine
+// after linking.
 //   vqstamp INSTALLER.exe
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,25 @@
 #include <vector>
 
 #include "support/PackageDigest.h"
+
+namespace {
+
+// The PE checksum as the image loader computes it: the file's 16-bit words
+// summed with end-around carry, the checksum field itself counted as zero,
+// plus the file's length. The linker's value no longer holds once the stamp
+// and the padding are written; with the right one, removing a later signature
+// (osslsigncode remove-signature) gives back the stamped file byte for byte.
+uint32_t PeChecksum(const std::vector<uint8_t>& file, size_t field) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < file.size(); i += 2) {
+        if (i >= field && i < field + 4) continue;
+        sum += file[i] | (file[i + 1] << 8);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + static_cast<uint32_t>(file.size());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -54,6 +74,12 @@ int main(int argc, char** argv) {
     vq::DigestCovered(digest, file.data(), file.size(), 0, coveredEnd, excluded);
     const uint32_t value[2] = {static_cast<uint32_t>(coveredEnd), digest.Finish()};
     std::memcpy(&file[stampOffset + vq::kStampValueOffset], value, sizeof(value));
+    // Left out of the digest, like everything signing may change.
+    uint32_t peHeader = 0;
+    std::memcpy(&peHeader, &file[0x3C], sizeof(peHeader));
+    const size_t checksumField = peHeader + 24 + 64;
+    const uint32_t checksum = PeChecksum(file, checksumField);
+    std::memcpy(&file[checksumField], &checksum, sizeof(checksum));
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

@@ -3,7 +3,9 @@
 # after the other, from two copies of the sources in folders of different names
 # and depths, in a different time zone, locale and umask, and compares
 # VQSetup.exe and every payload file (stand-ins and generated packages) byte
-# for byte. Only the installer and its payload are built (no tests).
+# for byte. Only the installer and its payload are built (no tests). Then it
+# signs a copy (tools/sign-copy.sh), removes the signature again and compares
+# that with the built file.
 #   check-reproducible.sh [WORK_FOLDER]     (default: build/reproducible)
 # Prints the installer's SHA-256 when the two builds agree; otherwise every
 # file that differs, with the offsets of its first differing bytes, and fails.
@@ -80,3 +82,15 @@ if [ "$different" != 0 ]; then
 fi
 echo "check-reproducible: two builds ($seconds s) gave the same bytes in all $count files;" \
      "VQSetup.exe sha256 $(sha256sum "$a/VQSetup.exe" | cut -d' ' -f1)"
+
+# A signed copy with its signature removed is the built file again, so a
+# signed release can be compared with a rebuild of its sources.
+"$root/tools/sign-copy.sh" "$a/VQSetup.exe" "$work/signed" >/dev/null
+rm -f "$work/signed/unsigned.exe"
+osslsigncode remove-signature -in "$work/signed/VQSetup-signed.exe" -out "$work/signed/unsigned.exe" >/dev/null
+if ! cmp -s "$a/VQSetup.exe" "$work/signed/unsigned.exe"; then
+  echo "check-reproducible: a signed copy with its signature removed differs from the built file:" >&2
+  cmp -l "$a/VQSetup.exe" "$work/signed/unsigned.exe" 2>&1 | head -n 8 >&2 || true
+  exit 1
+fi
+echo "check-reproducible: a signed copy with its signature removed is the same file"
