@@ -277,9 +277,8 @@ bool SystemWindowsFacts::ProductName(std::string& value) {
 
 bool SystemWindowsFacts::ProductOptionsType(std::string& value, DWORD& type) {
     winlib::RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_QUERY_VALUE,
-                      key.Receive()) != ERROR_SUCCESS) {
-        key.Release();
+    if (!winlib::OpenRegKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", KEY_QUERY_VALUE,
+                            key)) {
         return false;
     }
     char buffer[256] = {};
@@ -294,12 +293,8 @@ bool SystemWindowsFacts::ProductOptionsType(std::string& value, DWORD& type) {
 
 bool SystemWindowsFacts::HasHotfixQ246009() {
     winlib::RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009", 0,
-                      KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
-        key.Release();
-        return false;
-    }
-    return true;
+    return winlib::OpenRegKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009",
+                              KEY_QUERY_VALUE, key);
 }
 
 std::string SystemWindowsFacts::VerText() { return CaptureCommandOutput("ver"); }
