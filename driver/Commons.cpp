@@ -4,13 +4,6 @@
 
 #include "support/WinVer.h"
 
-// An exception that nothing catches ends the program at once. Defining the
-// handler here keeps the runtime's name demangler (its default handler prints
-// the exception's type) out of the installer.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
-
 namespace vq {
 
 TSetupContext SetupContext;

@@ -201,6 +201,11 @@ void CloseRunningCopy() {
 
 }  // namespace
 
+// A probe that finds no copy made the mapping itself and closes it at once, so
+// that the program's own mapping can be found later. A probe that finds one
+// keeps its handle open in InstanceMapping until the installer ends, on
+// purpose: the name then outlives the copy that was asked to quit, and the
+// probe after the launch in FinishSetup reports the new program at once.
 bool IsProgramRunning() {
     TSetupContext& c = SetupContext;
     c.InstanceMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, InstanceMappingName);

@@ -40,7 +40,7 @@ int32_t Read3bsVersion(const std::string& path);   // 8 bits at byte offset 6
 // 0 after "Can't handle the language support file ..." when it cannot be read
 // or holds no valid number there.
 int32_t ReadLanguageFileVersion(const std::string& path);
-// The temporary name beside `path`: one "~" behind the last "" before the last
+// The temporary name beside `path`: one "~" behind the last "\" before the last
 // character, or in front when there is none. Touches no disk.
 std::string TempFileNameFor(const std::string& path);
 
@@ -62,7 +62,7 @@ struct FileListEntry {
     std::string ResourceType;
     std::string TargetPath;
 };
-// Resource name, type and target path of an entry, with `installDir` ending in "".
+// Resource name, type and target path of an entry, with `installDir` ending in "\".
 FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& installDir);
 // Writes every file of InstallFileList into InstallDir under the progress
 // window, consuming the list entry by entry. False for an empty list and when

@@ -84,10 +84,10 @@ bool DetectHardware() {
     return (ecx & bit_SSE4_2) != 0;
 }
 
-bool g_useHardware = DetectHardware();
+bool gUseHardware = DetectHardware();
 
 uint32_t CrcUpdate(uint32_t crc, const uint8_t* p, size_t n) {
-    return g_useHardware ? HardwareUpdate(crc, p, n) : SoftwareUpdate(crc, p, n);
+    return gUseHardware ? HardwareUpdate(crc, p, n) : SoftwareUpdate(crc, p, n);
 }
 
 uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
@@ -97,7 +97,7 @@ uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] <
 
 uint32_t Crc32c(const uint8_t* data, size_t size) { return ~CrcUpdate(0xFFFFFFFFu, data, size); }
 
-void PackageDigest::UseHardware(bool enabled) { g_useHardware = enabled && DetectHardware(); }
+void PackageDigest::UseHardware(bool enabled) { gUseHardware = enabled && DetectHardware(); }
 bool PackageDigest::HardwareAvailable() { return DetectHardware(); }
 
 void PackageDigest::FoldBlock(uint32_t blockCrc) {
@@ -109,7 +109,7 @@ void PackageDigest::FoldBlock(uint32_t blockCrc) {
 void PackageDigest::Update(const uint8_t* data, size_t size) {
     total_ += size;
     while (size > 0) {
-        if (blockFill_ == 0 && g_useHardware && size >= 3 * kBlockSize) {
+        if (blockFill_ == 0 && gUseHardware && size >= 3 * kBlockSize) {
             uint32_t crcs[3];
             HardwareThreeBlocks(data, kBlockSize, crcs);
             FoldBlock(crcs[0]);

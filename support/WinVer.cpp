@@ -263,7 +263,7 @@ WORD SystemWindowsFacts::NativeArchitecture() {
 int SystemWindowsFacts::Metric(int index) { return GetSystemMetrics(index); }
 
 bool SystemWindowsFacts::ProductName(std::string& value) {
-    winlib::RegistryAccessor registry(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    winlib::RegistryAccessor registry(KEY_READ | KEY_WOW64_64KEY);
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKey("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", false)) return false;
     if (!registry.ValueExists("ProductName")) return false;
@@ -277,9 +277,8 @@ bool SystemWindowsFacts::ProductName(std::string& value) {
 
 bool SystemWindowsFacts::ProductOptionsType(std::string& value, DWORD& type) {
     winlib::RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_QUERY_VALUE,
-                      key.Receive()) != ERROR_SUCCESS) {
-        key.Release();
+    if (!winlib::OpenRegKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", KEY_QUERY_VALUE,
+                            key)) {
         return false;
     }
     char buffer[256] = {};
@@ -294,12 +293,8 @@ bool SystemWindowsFacts::ProductOptionsType(std::string& value, DWORD& type) {
 
 bool SystemWindowsFacts::HasHotfixQ246009() {
     winlib::RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009", 0,
-                      KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
-        key.Release();
-        return false;
-    }
-    return true;
+    return winlib::OpenRegKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009",
+                              KEY_QUERY_VALUE, key);
 }
 
 std::string SystemWindowsFacts::VerText() { return CaptureCommandOutput("ver"); }
@@ -320,6 +315,35 @@ std::string JoinOutputLines(const std::string& text) {
     } while (pos < text.size());
     return result;
 }
+
+namespace {
+
+// A process-thread attribute list of one entry, deleted on every path once it
+// has been initialised.
+class AttributeList {
+public:
+    AttributeList() = default;
+    AttributeList(const AttributeList&) = delete;
+    AttributeList& operator=(const AttributeList&) = delete;
+    ~AttributeList() {
+        if (initialized_) DeleteProcThreadAttributeList(Get());
+    }
+    bool Initialize() {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        if (size == 0) return false;
+        storage_.resize(size);
+        initialized_ = InitializeProcThreadAttributeList(Get(), 1, 0, &size) != FALSE;
+        return initialized_;
+    }
+    LPPROC_THREAD_ATTRIBUTE_LIST Get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+private:
+    std::vector<char> storage_;
+    bool initialized_ = false;
+};
+
+}  // namespace
 
 std::string CaptureCommandOutput(const std::string& command) {
     // The system's own interpreter, never one named by the environment, and a
@@ -344,23 +368,19 @@ std::string CaptureCommandOutput(const std::string& command) {
     startup.StartupInfo.hStdInput = nullptr;
     startup.StartupInfo.hStdOutput = writeEnd.Get();
     startup.StartupInfo.hStdError = writeEnd.Get();
-    SIZE_T listSize = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-    std::vector<char> list(listSize);
-    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    AttributeList attributes;
     HANDLE inherited = writeEnd.Get();
     DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
-    if (listSize > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
-        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof(inherited),
-                                  nullptr, nullptr)) {
-        startup.lpAttributeList = attributes;
+    if (attributes.Initialize() &&
+        UpdateProcThreadAttribute(attributes.Get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                  sizeof(inherited), nullptr, nullptr)) {
+        startup.lpAttributeList = attributes.Get();
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION process = {};
     std::string output;
     const BOOL started = CreateProcessA(interpreter.c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &startup.StartupInfo, &process);
-    if (startup.lpAttributeList) DeleteProcThreadAttributeList(attributes);
     if (started) {
         winlib::Handle processHandle(process.hProcess);
         winlib::Handle threadHandle(process.hThread);

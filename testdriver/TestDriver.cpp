@@ -4,23 +4,6 @@
 
 namespace vqtest {
 
-std::string Utf8FromWide(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string out(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring WideFromUtf8(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
-    return out;
-}
-
 static std::wstring WideFromCodePage(UINT codePage, const std::string& bytes) {
     if (bytes.empty()) return std::wstring();
     const int size = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -38,6 +21,8 @@ static std::string CodePageFromWide(UINT codePage, const std::wstring& text) {
     return out;
 }
 
+std::string Utf8FromWide(const std::wstring& text) { return CodePageFromWide(CP_UTF8, text); }
+std::wstring WideFromUtf8(const std::string& text) { return WideFromCodePage(CP_UTF8, text); }
 std::string Utf8FromCp1251(const std::string& bytes) { return Utf8FromWide(WideFromCodePage(1251, bytes)); }
 std::string Cp1251FromUtf8(const std::string& text) { return CodePageFromWide(1251, WideFromUtf8(text)); }
 

@@ -21,18 +21,19 @@ static std::string KeyPath(const std::string& path) {
 bool RegistryAccessor::OpenKey(const std::string& keyPath, bool canCreate) {
     CloseKey();
     const std::string path = KeyPath(keyPath);
-    LONG rc;
     if (canCreate) {
-        rc = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
-                             key_.Receive(), nullptr);
-    } else {
-        rc = RegOpenKeyExA(root_, path.c_str(), 0, access_, key_.Receive());
+        const LONG rc = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
+                                        key_.Receive(), nullptr);
+        if (rc != ERROR_SUCCESS) key_.Release();  // the call leaves no handle behind on failure
+        return rc == ERROR_SUCCESS;
     }
-    if (rc != ERROR_SUCCESS) {
-        key_.Release();  // the call leaves no handle behind on failure
-        return false;
-    }
-    return true;
+    return OpenRegKey(root_, path, access_, key_);
+}
+
+bool OpenRegKey(HKEY root, const std::string& path, REGSAM access, RegKey& key) {
+    if (RegOpenKeyExA(root, path.c_str(), 0, access, key.Receive()) == ERROR_SUCCESS) return true;
+    key.Release();  // the call leaves no handle behind on failure
+    return false;
 }
 
 void RegistryAccessor::CloseKey() { key_.Reset(); }
@@ -74,10 +75,7 @@ void RegistryAccessor::WriteInteger(const std::string& name, int32_t value) {
 bool RegistryAccessor::DeleteKey(const std::string& keyPath) {
     const std::string path = KeyPath(keyPath);
     RegKey key;
-    if (RegOpenKeyExA(root_, path.c_str(), 0, access_, key.Receive()) != ERROR_SUCCESS) {
-        key.Release();
-        return false;
-    }
+    if (!OpenRegKey(root_, path, access_, key)) return false;
     RegDeleteTreeA(key.Get(), nullptr);
     key.Reset();
     REGSAM view = access_ & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);

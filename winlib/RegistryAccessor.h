@@ -63,6 +63,22 @@ private:
     RegKey key_;
 };
 
+// Closes the accessor's open key when a step ends, also by an exception.
+class KeyCloser {
+public:
+    explicit KeyCloser(RegistryAccessor& registry) : registry_(registry) {}
+    ~KeyCloser() { registry_.CloseKey(); }
+    KeyCloser(const KeyCloser&) = delete;
+    KeyCloser& operator=(const KeyCloser&) = delete;
+
+private:
+    RegistryAccessor& registry_;
+};
+
+// Opens an existing key into `key`; false, with `key` empty, when the system
+// refuses it.
+bool OpenRegKey(HKEY root, const std::string& path, REGSAM access, RegKey& key);
+
 // The one place where a value reaches the registry. Kept in a file of its own
 // so that a test build can link a version that refuses chosen writes.
 LONG RegistryStoreValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);

@@ -4,9 +4,11 @@
 // copy-on-write string implementation into the program: about 40 KiB of the
 // installer's overhead. These throw small exceptions instead; a caller that
 // catches std::exception catches them as before, and std::bad_alloc stays
-// std::bad_alloc.
+// std::bad_alloc. The terminate handler at the end is replaced for the same
+// reason.
 #include <bits/functexcept.h>
 
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <typeinfo>
@@ -43,3 +45,10 @@ void __throw_overflow_error(const char* what) { throw winlib::RuntimeFault(what)
 void __throw_underflow_error(const char* what) { throw winlib::RuntimeFault(what); }
 
 }  // namespace std
+
+// An exception that nothing catches ends the program at once. Defining the
+// handler here keeps the runtime's name demangler (its default handler prints
+// the exception's type) out of the installer.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx

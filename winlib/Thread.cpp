@@ -4,22 +4,18 @@
 
 namespace winlib {
 
-Thread::~Thread() {
-    if (handle_) CloseHandle(handle_);
-}
-
 bool Thread::Start() {
     // Created suspended, so that the handle is stored before Execute can run
     // (and, with FreeOnTerminate, delete this object).
     const uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Entry, this, CREATE_SUSPENDED, nullptr);
     if (handle == 0) return false;
-    handle_ = reinterpret_cast<HANDLE>(handle);
-    ResumeThread(handle_);
+    handle_.Reset(reinterpret_cast<HANDLE>(handle));
+    ResumeThread(handle_.Get());
     return true;
 }
 
 void Thread::WaitFor() {
-    if (handle_) WaitForSingleObject(handle_, INFINITE);
+    if (handle_) WaitForSingleObject(handle_.Get(), INFINITE);
 }
 
 unsigned __stdcall Thread::Entry(void* self) {

@@ -5,14 +5,14 @@
 // priorities, no synchronised calls into the main thread.
 #pragma once
 
-#include <windows.h>
+#include "winlib/OwnedHandle.h"
 
 namespace winlib {
 
 class Thread {
 public:
     Thread() = default;
-    virtual ~Thread();
+    virtual ~Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
@@ -30,7 +30,7 @@ protected:
 private:
     static unsigned __stdcall Entry(void* self);
 
-    HANDLE handle_ = nullptr;
+    Handle handle_;
 };
 
 }  // namespace winlib
