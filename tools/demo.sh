@@ -16,7 +16,8 @@ cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive
 
 source "$root/tools/xvfb.sh"
 prefix=$build/wine/demo
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+source "$root/tools/wine-env.sh"
+export WINEPREFIX=$prefix
 export LC_ALL=${LC_ALL:-ru_RU.UTF-8}
 interactive=0
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -2,13 +2,13 @@
 # Creates a Wine prefix for the tests if it does not exist yet:
 #   make-prefix.sh DIR win64|win32
 # Windows 10 is reported, Wine draws window frames itself (no window manager
-# runs under Xvfb), crashes end quietly, the Mono and Gecko installers are
-# skipped, and Wine's menu builder, which reads every new shell link and holds
-# it open for a moment, does not run.
+# runs under Xvfb) and crashes end quietly; the rest of the Wine environment
+# comes from tools/wine-env.sh.
 set -euo pipefail
 dir=$1
 arch=$2
-export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+source "$(dirname "$0")/wine-env.sh"
+export WINEPREFIX=$dir
 # A prefix with a display of its own (DIR.display, written by tools/test.sh)
 # starts its server there: the desktop process that the server starts stays on
 # that display, and every later program of the prefix must draw on the same.

@@ -15,7 +15,8 @@ cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive >/dev/null
 source "$root/tools/xvfb.sh"
 start_virtual_display
 prefix=$build/wine/screenshots
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+source "$root/tools/wine-env.sh"
+export WINEPREFIX=$prefix
 export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 export XDG_DATA_HOME=$build/testhome/data XDG_CONFIG_HOME=$build/testhome/config XDG_CACHE_HOME=$build/testhome/cache
 trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "VQPayloadTable.h"
 #include "Walkthrough.h"
 
 using e2e::InstallerRun;
@@ -293,8 +294,9 @@ TEST_F(InstallFaults, DiskThatFillsUpLeavesInstalledPackagesWhole) {
     // Every installed package now differs from the payload: a replaced one
     // equals the payload, an untouched one equals this state.
     std::map<std::string, std::vector<unsigned char>> before;
-    for (const char* name : {"vqf.pak", "vqm0.pak", "vqm1.pak", "vqm2.pak", "vqm3.pak", "vqm4.pak", "vqm5.pak",
-                             "vqn.pak", "vqq.pak", "vqrq.pak", "vqs.pak", "vqt.pak", "vqy.pak"}) {
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        if (std::strcmp(file.type, "PAK") != 0) continue;
+        const std::string name = file.name;
         auto bytes = e2e::ReadFileBytes(target_ + name);
         bytes.back() ^= 0xFF;
         ASSERT_TRUE(e2e::WriteFileBytes(target_ + name, bytes));

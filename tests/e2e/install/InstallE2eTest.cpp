@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "VQPayloadTable.h"
 #include "Walkthrough.h"
 
 using e2e::InstallerRun;
@@ -20,10 +21,6 @@ const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\
 const std::string kWowUninstallKey = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kTarget = "C:\\Games\\Quonel Test\\";
-
-const char* const kPayloadFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak", "vqm2.pak",     "vqm3.pak",
-                                     "vqm4.pak",    "vqm5.pak", "vqn.pak",  "vqq.pak",  "vqrq.pak",     "vqs.pak",
-                                     "vqt.pak",     "vqy.pak",  "uninstall.exe", "riched32.dll"};
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 std::string PayloadFile(const std::string& name) { return e2e::EnvPath("VQ_PAYLOAD_DIR") + "\\" + name; }
@@ -158,8 +155,9 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     EXPECT_EQ(GetForegroundWindow(), program);
 
     // The sixteen files, byte for byte.
-    for (const char* name : kPayloadFiles) {
-        EXPECT_EQ(e2e::ReadFileBytes(std::string(kTarget) + name), e2e::ReadFileBytes(PayloadFile(name))) << name;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        const std::string name = file.name;
+        EXPECT_EQ(e2e::ReadFileBytes(kTarget + name), e2e::ReadFileBytes(PayloadFile(name))) << name;
     }
     EXPECT_FALSE(e2e::FileExists(std::string(kTarget) + "~vqf.pak"));
 
@@ -211,7 +209,7 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     DWORD sizeKb = 0;
     std::memcpy(&sizeKb, size->data(), 4);
     uint64_t payloadBytes = 0;
-    for (const char* name : kPayloadFiles) payloadBytes += e2e::ReadFileBytes(PayloadFile(name)).size();
+    for (const vqpayload::File& file : vqpayload::kFiles) payloadBytes += e2e::ReadFileBytes(PayloadFile(file.name)).size();
     EXPECT_EQ(sizeKb, payloadBytes >> 10);
     if (e2e::Win64Run()) {
         EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY))

@@ -11,7 +11,6 @@
 
 namespace {
 
-using enginetest::Shown;
 
 std::string SmallDisk() {
     const char* drive = std::getenv("VQ_SMALL_DISK");
@@ -29,15 +28,11 @@ protected:
         folder_ = disk + "vq-" + std::to_string(GetCurrentProcessId()) + "\\";
         enginetest::RemoveTree(folder_);
         ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
-        enginetest::ResetSetupContext();
+        unittest::ResetSetupContext();
         vq::ShowProgress("Title", "Status");
     }
     void TearDown() override {
         if (!folder_.empty()) enginetest::RemoveTree(folder_);
-    }
-    std::string Failure(const std::string& path) const {
-        return vq::SetupContext.RussianLocale ? Shown("Не удается установить файл " + path)
-                                              : "Can't install file " + path;
     }
     ULARGE_INTEGER FreeBytes() const {
         ULARGE_INTEGER free = {};
@@ -58,7 +53,7 @@ TEST_F(DiskFull, InstalledPackageStaysWhenTheTemporaryCopyDoesNotFit) {
     vq::ExtractResourceFile("big", "pak", target, true);
     const auto boxes = watcher.Finish();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].box.text, Failure(target));
+    EXPECT_EQ(boxes[0].box.text, unittest::InstallFailure(target));
     EXPECT_EQ(enginetest::ReadAll(target), installed) << "the installed package is untouched";
     EXPECT_FALSE(enginetest::FileExists(vq::TempFileNameFor(target))) << "the partial copy is gone";
     EXPECT_EQ(FreeBytes().QuadPart, freeBefore) << "and its space is free again";
@@ -70,7 +65,7 @@ TEST_F(DiskFull, StraightWriteLeavesNoTruncatedFile) {
     vq::ExtractResourceFile("big", "pak", target, true);
     const auto boxes = watcher.Finish();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].box.text, Failure(target));
+    EXPECT_EQ(boxes[0].box.text, unittest::InstallFailure(target));
     EXPECT_FALSE(enginetest::FileExists(target));
 
     // The run reports the file once more after its wait and goes on.
@@ -80,8 +75,8 @@ TEST_F(DiskFull, StraightWriteLeavesNoTruncatedFile) {
     EXPECT_TRUE(vq::InstallFiles());
     const auto runBoxes = runWatcher.Finish();
     ASSERT_EQ(runBoxes.size(), 2u);
-    EXPECT_EQ(runBoxes[0].box.text, Failure(folder_ + "big.pak"));
-    EXPECT_EQ(runBoxes[1].box.text, Failure("big.pak"));
+    EXPECT_EQ(runBoxes[0].box.text, unittest::InstallFailure(folder_ + "big.pak"));
+    EXPECT_EQ(runBoxes[1].box.text, unittest::InstallFailure("big.pak"));
     EXPECT_TRUE(enginetest::FileExists(folder_ + "vqn.pak"));
 }
 

@@ -9,12 +9,9 @@
 
 namespace {
 
-using enginetest::Shown;
+using unittest::Shown;
 using enginetest::WorkFolder;
-
-std::string InstallFailure(const std::string& path) {
-    return vq::SetupContext.RussianLocale ? Shown("Не удается установить файл " + path) : "Can't install file " + path;
-}
+using unittest::InstallFailure;
 
 std::string DowngradeQuestion(const std::string& path, const std::string& oldText, const std::string& newText) {
     if (vq::SetupContext.RussianLocale) {
@@ -34,17 +31,17 @@ std::string QuestionCaption() { return vq::SetupContext.RussianLocale ? Shown("�
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override {
-        enginetest::ResetSetupContext();
+        unittest::ResetSetupContext();
         vq::ShowProgress("Title", "Status");
     }
     void ExpectProgressBackBlank(const char* what) {
-        const enginetest::ProgressView view = enginetest::ReadProgress();
+        const unittest::ProgressView view = unittest::ReadProgress();
         EXPECT_TRUE(view.visible) << what;
         EXPECT_EQ(view.caption, "") << what;
         EXPECT_EQ(view.statusText, "") << what;
     }
     void ExpectProgressUntouched(const char* what) {
-        const enginetest::ProgressView view = enginetest::ReadProgress();
+        const unittest::ProgressView view = unittest::ReadProgress();
         EXPECT_TRUE(view.visible) << what;
         EXPECT_EQ(view.caption, "Title") << what;
         EXPECT_EQ(view.statusText, "Status") << what;

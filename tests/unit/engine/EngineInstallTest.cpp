@@ -9,29 +9,22 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "VQPayloadTable.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "support/SetupForm.h"
 
 namespace {
 
-using enginetest::Shown;
+using unittest::Shown;
 using enginetest::WorkFolder;
-
-const char* const kPayloadFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak",      "vqm2.pak",
-                                     "vqm3.pak",    "vqm4.pak", "vqm5.pak", "vqn.pak",       "vqq.pak",
-                                     "vqrq.pak",    "vqs.pak",  "vqt.pak",  "vqy.pak",       "uninstall.exe",
-                                     "riched32.dll"};
+using unittest::InstallFailure;
 
 std::string PayloadFolder() {
     const char* unixPath = std::getenv("VQ_PAYLOAD_DIR");
     std::string path = std::string("Z:") + (unixPath ? unixPath : "");
     std::replace(path.begin(), path.end(), '/', '\\');
     return path + "\\";
-}
-
-std::string InstallFailure(const std::string& name) {
-    return vq::SetupContext.RussianLocale ? Shown("Не удается установить файл " + name) : "Can't install file " + name;
 }
 
 // Watches the progress window from another thread while a run goes on.
@@ -50,7 +43,7 @@ public:
 private:
     void Run() {
         while (!stop_) {
-            const enginetest::ProgressView view = enginetest::ReadProgress();
+            const unittest::ProgressView view = unittest::ReadProgress();
             if (view.visible) {
                 captions.insert(view.caption);
                 statusTexts.insert(view.statusText);
@@ -66,7 +59,7 @@ private:
 class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        enginetest::ResetSetupContext();
+        unittest::ResetSetupContext();
         vq::SetupContext.InstallDir = folder_.Path();
     }
     std::string Title() const {
@@ -76,8 +69,7 @@ protected:
 };
 
 TEST_F(InstallRun, SixteenPayloadFilesIntoAnEmptyFolder) {
-    std::string list;
-    for (const char* file : kPayloadFiles) list += std::string(file) + ";";
+    const std::string list = vqpayload::kFileList;
     vq::SetupContext.InstallFileList = list;
     enginetest::BoxWatcher watcher;
     ProgressRecorder recorder;
@@ -86,7 +78,7 @@ TEST_F(InstallRun, SixteenPayloadFilesIntoAnEmptyFolder) {
     EXPECT_TRUE(watcher.Finish().empty());
     EXPECT_EQ(vq::SetupContext.InstallFileList, "");
 
-    const enginetest::ProgressView view = enginetest::ReadProgress();
+    const unittest::ProgressView view = unittest::ReadProgress();
     EXPECT_FALSE(view.visible) << "hidden at the end";
     EXPECT_EQ(view.maximum, 16);
     EXPECT_EQ(view.position, 16);
@@ -97,7 +89,8 @@ TEST_F(InstallRun, SixteenPayloadFilesIntoAnEmptyFolder) {
     }
     EXPECT_GE(recorder.statusTexts.size(), 2u) << "the status line names the files";
 
-    for (const char* file : kPayloadFiles) {
+    for (const vqpayload::File& entry : vqpayload::kFiles) {
+        const std::string file = entry.name;
         const std::string expected = enginetest::ReadAll(PayloadFolder() + file);
         ASSERT_FALSE(expected.empty()) << "payload file " << PayloadFolder() + file;
         EXPECT_TRUE(enginetest::ReadAll(folder_ / file) == expected) << file << " differs from the payload";
@@ -115,7 +108,7 @@ TEST_F(InstallRun, MissingResourceIsReportedAfterTheWaitAndTheRunGoesOn) {
     EXPECT_EQ(vq::SetupContext.InstallFileList, "");
     EXPECT_TRUE(enginetest::FileExists(folder_ / "vqn.pak"));
     EXPECT_TRUE(enginetest::FileExists(folder_ / "vqy.pak")) << "the run went on";
-    EXPECT_EQ(enginetest::ReadProgress().position, 3);
+    EXPECT_EQ(unittest::ReadProgress().position, 3);
 }
 
 TEST_F(InstallRun, OnlyEntriesFollowedBySemicolonsCount) {
@@ -124,7 +117,7 @@ TEST_F(InstallRun, OnlyEntriesFollowedBySemicolonsCount) {
     EXPECT_EQ(vq::SetupContext.InstallFileList, "vqy.pak");
     EXPECT_TRUE(enginetest::FileExists(folder_ / "vqn.pak"));
     EXPECT_FALSE(enginetest::FileExists(folder_ / "vqy.pak"));
-    EXPECT_EQ(enginetest::ReadProgress().maximum, 1);
+    EXPECT_EQ(unittest::ReadProgress().maximum, 1);
 
     for (const char* list : {"", "vqn.pak"}) {
         vq::SetupContext.InstallFileList = list;
@@ -133,7 +126,7 @@ TEST_F(InstallRun, OnlyEntriesFollowedBySemicolonsCount) {
         EXPECT_FALSE(vq::InstallFiles()) << list;
         EXPECT_TRUE(answerer.Finish().empty()) << list;
         EXPECT_EQ(vq::SetupContext.InstallFileList, list);
-        EXPECT_EQ(enginetest::ReadProgress().caption, "Before") << "the window was not touched";
+        EXPECT_EQ(unittest::ReadProgress().caption, "Before") << "the window was not touched";
     }
 }
 
@@ -163,7 +156,7 @@ TEST_F(InstallRun, LanguageFolderThatCannotBeCreatedStopsTheRun) {
                                                                 : "Can't create " + folder + ".");
     EXPECT_EQ(vq::SetupContext.InstallFileList, list) << "nothing was worked through";
     EXPECT_FALSE(enginetest::FileExists(folder_ / "missing\\vqn.pak"));
-    EXPECT_TRUE(enginetest::ReadProgress().visible) << "the window stays as it was";
+    EXPECT_TRUE(unittest::ReadProgress().visible) << "the window stays as it was";
 }
 
 }  // namespace

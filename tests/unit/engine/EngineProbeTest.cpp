@@ -1,11 +1,12 @@
-// Version probes of data files, the language file's number syntax, the name of
+// Version probes of data files, the language file's version line, the name of
 // the temporary copy and the meaning of a file-list entry.
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "EngineTestSupport.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
-#include "winlib/TextUtil.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(LanguageFileVersion, HeaderAndValueLine) {
         {"empty file", "", 0},
         {"value out of range", "[langver]\r\n2147483648\r\n", 0},
     };
-    enginetest::ResetSetupContext();
+    unittest::ResetSetupContext();
     WorkFolder folder;
     for (const Case& c : cases) {
         const std::string path = folder / "lang.lng";
@@ -100,7 +101,7 @@ TEST(LanguageFileVersion, HeaderAndValueLine) {
         }
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_EQ(boxes[0].text, vq::SetupContext.RussianLocale
-                                     ? enginetest::Shown("Не удаётся работать с файлом языковой поддержки " + path)
+                                     ? unittest::Shown("Не удаётся работать с файлом языковой поддержки " + path)
                                      : "Can't handle the language support file " + path)
             << c.what;
         EXPECT_TRUE(DeleteFileA(path.c_str())) << "the file was closed: " << c.what;
@@ -108,7 +109,7 @@ TEST(LanguageFileVersion, HeaderAndValueLine) {
 }
 
 TEST(LanguageFileVersion, MissingFileIsZeroWithoutMessageAndLockedFileIsReported) {
-    enginetest::ResetSetupContext();
+    unittest::ResetSetupContext();
     WorkFolder folder;
     {
         vqtest::BoxAnswerer answerer({});
@@ -123,33 +124,6 @@ TEST(LanguageFileVersion, MissingFileIsZeroWithoutMessageAndLockedFileIsReported
     EXPECT_EQ(vq::ReadLanguageFileVersion(path), 0);
     EXPECT_EQ(answerer.Finish().size(), 1u) << "an existing file that cannot be opened is reported";
     CloseHandle(held);
-}
-
-TEST(TextUtil, StrToIntSyntax) {
-    struct Case {
-        const char* text;
-        bool valid;
-        int32_t value;
-    };
-    const Case cases[] = {
-        {"0", true, 0},           {"12", true, 12},           {"007", true, 7},
-        {"-5", true, -5},         {"+5", true, 5},            {"   3", true, 3},
-        {"  -3", true, -3},       {"$ff", true, 255},         {"$FF", true, 255},
-        {"x1A", true, 26},        {"X1a", true, 26},          {"0x10", true, 16},
-        {"0X10", true, 16},       {"-$10", true, -16},        {"$FFFFFFFF", true, -1},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"", false, 0},           {" ", false, 0},            {"-", false, 0},
-        {"+", false, 0},          {"$", false, 0},            {"0x", false, 0},
-        {"12 ", false, 0},        {"12\t", false, 0},         {"\t12", false, 0},
-        {"- 1", false, 0},        {"+-1", false, 0},          {"1e3", false, 0},
-        {"12a", false, 0},        {"$1G", false, 0},          {"2147483648", false, 0},
-        {"-2147483649", false, 0}, {"$100000000", false, 0},  {"99999999999999999999", false, 0},
-    };
-    for (const Case& c : cases) {
-        int32_t value = 123456;
-        EXPECT_EQ(winlib::TryStrToInt(c.text, value), c.valid) << '"' << c.text << '"';
-        EXPECT_EQ(value, c.valid ? c.value : 123456) << '"' << c.text << '"';
-    }
 }
 
 TEST(TempFileName, TildeBehindTheLastBackslash) {

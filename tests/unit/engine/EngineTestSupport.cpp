@@ -1,7 +1,5 @@
 #include "EngineTestSupport.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -73,49 +71,11 @@ std::string PakBytes(int version) {
     return bytes;
 }
 
-void ResetSetupContext() {
-    vq::SetupContext.Registry.reset();
-    vq::SetupContext = vq::TSetupContext{};
-    vq::InitCommons();
-    vq::SetupContext.ShortName = "VQuonel";
-    vq::SetupContext.ProgramName = "Quonel";
-    vq::SetupContext.ProgramNameEn = "Quonel";
-    vq::SetupContext.VersionText = "7700";
-}
-
-std::string YesLabel() { return vq::SetupContext.RussianLocale ? Shown("Да") : "Yes"; }
-std::string NoLabel() { return vq::SetupContext.RussianLocale ? Shown("Нет") : "No"; }
-std::string Shown(const std::string& cp1251) { return vqtest::Utf8FromCp1251(cp1251); }
-
-HWND FindProgressWindow() { return FindWindowA("PlainWindow", nullptr); }
-
-ProgressView ReadProgress() {
-    ProgressView view;
-    view.window = FindProgressWindow();
-    if (!view.window) return view;
-    view.visible = IsWindowVisible(view.window) != FALSE;
-    view.caption = vqtest::WindowTextAs1251(view.window);
-    GetWindowRect(view.window, &view.rect);
-    for (HWND child : vqtest::ChildWindows(view.window)) {
-        const std::string cls = vqtest::ClassName(child);
-        if (_stricmp(cls.c_str(), "Static") == 0) view.status = child;
-        if (cls == "msctls_progress32") view.bar = child;
-    }
-    if (view.status) view.statusText = vqtest::WindowTextAs1251(view.status);
-    if (view.bar) {
-        view.maximum = static_cast<int>(SendMessageA(view.bar, PBM_GETRANGE, FALSE, 0));
-        view.position = static_cast<int>(SendMessageA(view.bar, PBM_GETPOS, 0, 0));
-    }
-    return view;
-}
-
-POINT ProgressCentre() {
-    return POINT{(GetSystemMetrics(SM_CXSCREEN) - 408) / 2, (GetSystemMetrics(SM_CYSCREEN) - 76) / 2};
-}
-
+std::string YesLabel() { return vq::SetupContext.RussianLocale ? unittest::Shown("Да") : "Yes"; }
+std::string NoLabel() { return vq::SetupContext.RussianLocale ? unittest::Shown("Нет") : "No"; }
 BoxWatcher::BoxWatcher(std::vector<std::string> answers, int timeoutMs)
     : answerer_(std::move(answers), timeoutMs, [this](const vqtest::MessageBoxInfo&) {
-          const HWND progress = FindProgressWindow();
+          const HWND progress = unittest::FindProgressWindow();
           std::lock_guard<std::mutex> lock(mutex_);
           progressVisible_.push_back(progress && IsWindowVisible(progress));
       }) {}

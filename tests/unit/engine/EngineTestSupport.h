@@ -1,6 +1,7 @@
 // Helpers of the engine's tests: a fresh folder per test, whole-file reads and
-// writes, the progress window as the system shows it, and a box answerer that
-// also notes whether the progress window was up when each box appeared.
+// writes, test resources, and a box answerer that also notes whether the
+// progress window was up when each box appeared (the helpers of every area are
+// in UnitSupport.h).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "UnitSupport.h"
 #include "testdriver/TestDriver.h"
 
 namespace enginetest {
@@ -36,30 +38,9 @@ std::string ResourceBytes(const char* name, const char* type);
 // An 8-byte data package whose 16-bit version sits at byte offset 6.
 std::string PakBytes(int version);
 
-// Fills SetupContext as the product definition does, with this locale's choice.
-void ResetSetupContext();
 // "Да" / "Yes" and "Нет" / "No" in UTF-8, for the downgrade question's buttons.
 std::string YesLabel();
 std::string NoLabel();
-// The text a CP1251 literal shows in a box or window, in UTF-8.
-std::string Shown(const std::string& cp1251);
-
-// The progress window as another thread sees it.
-struct ProgressView {
-    HWND window = nullptr;
-    HWND status = nullptr;
-    HWND bar = nullptr;
-    bool visible = false;
-    std::string caption;
-    std::string statusText;
-    int maximum = 0;
-    int position = 0;
-    RECT rect = {};
-};
-HWND FindProgressWindow();
-ProgressView ReadProgress();
-// Where the window stands when it is centred on the primary screen.
-POINT ProgressCentre();
 
 // Answers this process's message boxes as vqtest::BoxAnswerer does, noting for
 // each box whether the progress window was visible when it appeared.

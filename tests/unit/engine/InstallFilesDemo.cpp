@@ -10,16 +10,14 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "VQPayloadTable.h"
 
 namespace {
-
-const char* const kFileList =
-    "VQuonel.exe;vqf.pak;vqm0.pak;vqm1.pak;vqm2.pak;vqm3.pak;vqm4.pak;vqm5.pak;"
-    "vqn.pak;vqq.pak;vqrq.pak;vqs.pak;vqt.pak;vqy.pak;uninstall.exe;riched32.dll;";
 
 double Seconds() {
     LARGE_INTEGER now, frequency;
@@ -35,9 +33,8 @@ std::string WithBackslash(std::string folder) {
 
 int Copy(const std::string& from, const std::string& to) {
     const double start = Seconds();
-    std::string list = kFileList;
-    for (size_t end; (end = list.find(';')) != std::string::npos; list.erase(0, end + 1)) {
-        const std::string file = list.substr(0, end);
+    for (const vqpayload::File& payload : vqpayload::kFiles) {
+        const std::string file = payload.name;
         if (!CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE)) {
             std::printf("copy of %s failed: %lu\n", file.c_str(), GetLastError());
             return 1;
@@ -50,9 +47,8 @@ int Copy(const std::string& from, const std::string& to) {
 int ExtractOnly(const std::string& folder) {
     CreateDirectoryA(folder.c_str(), nullptr);
     const double start = Seconds();
-    std::string list = kFileList;
-    for (size_t end; (end = list.find(';')) != std::string::npos; list.erase(0, end + 1)) {
-        const vq::FileListEntry entry = vq::DeriveFileListEntry(list.substr(0, end), folder);
+    for (const vqpayload::File& payload : vqpayload::kFiles) {
+        const vq::FileListEntry entry = vq::DeriveFileListEntry(payload.name, folder);
         vq::ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
     }
     std::printf("extract_seconds=%.3f\n", Seconds() - start);
@@ -61,7 +57,7 @@ int ExtractOnly(const std::string& folder) {
 
 int Pauses() {
     const double start = Seconds();
-    for (int i = 0; i < 16; ++i) Sleep(128);
+    for (size_t i = 0; i < std::size(vqpayload::kFiles); ++i) Sleep(128);
     std::printf("sleep_seconds=%.3f\n", Seconds() - start);
     return 0;
 }
@@ -82,7 +78,7 @@ int main(int argc, char** argv) {
     c.ProgramName = c.ProgramNameEn = "Quonel";
     c.VersionText = "7700";
     c.InstallDir = WithBackslash(argv[1]);
-    c.InstallFileList = kFileList;
+    c.InstallFileList = vqpayload::kFileList;
     CreateDirectoryA(c.InstallDir.c_str(), nullptr);
 
     const double start = Seconds();

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Runs the demo program into a fresh folder and checks that the sixteen files
-# arrived byte for byte.
-#   run-demo.sh DEMO.exe FOLDER PAYLOADDIR
+# Runs the demo program into a fresh folder and checks that every file of the
+# payload table (written by the build) arrived byte for byte.
+#   run-demo.sh DEMO.exe FOLDER PAYLOADDIR PAYLOAD-TABLE.txt
 set -euo pipefail
 demo=$1
 dir=$2
 payload=$3
+table=$4
+tools=$(dirname "$0")/../../../tools
+source "$tools/wine-env.sh"
 rm -rf "$dir"
 mkdir -p "$dir"
-"$(dirname "$0")/../../../tools/wine-on-display.sh" "$demo" "Z:${dir//\//\\}"
+"$tools/wine-on-display.sh" "$demo" "$(winpath "$dir")"
 count=0
-for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak \
-         vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do
-  cmp "$payload/$f" "$dir/$f"
+while read -r file _; do
+  cmp "$payload/$file" "$dir/$file"
   count=$((count + 1))
-done
+done <"$table"
+[ "$count" = 16 ] || { echo "the payload table lists $count files, not sixteen" >&2; exit 1; }
 echo "all $count files installed byte for byte"
 rm -rf "$dir"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "testdriver/TestDriver.h"
 
@@ -21,7 +22,7 @@ TEST(Locale, SevenCyrillicLocalesSelectRussian) {
 
 class CommonsStart : public ::testing::Test {
 protected:
-    void SetUp() override { vq::SetupContext = vq::TSetupContext{}; }
+    void SetUp() override { unittest::ClearSetupContext(); }
     void TearDown() override { vq::DoneCommons(); }
 };
 

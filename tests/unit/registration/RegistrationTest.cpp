@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "testdriver/TestDriver.h"
@@ -122,14 +123,10 @@ TEST_F(ShellLinks, CarriesTargetFolderDescriptionIconAndShowCommand) {
 class Registration : public ::testing::Test {
 protected:
     void SetUp() override {
-        vq::SetupContext = vq::TSetupContext{};
-        vq::InitCommons();
+        unittest::ResetSetupContext();
         auto& c = vq::SetupContext;
-        c.ShortName = "VQuonel";
-        c.ProgramName = c.ProgramNameEn = "Quonel";
         c.FullTitleRu = "Квонель-Вердикс";
         c.FullTitleEn = "Quonel & Verdix";
-        c.VersionText = "7700";
         c.VersionMajor = 7700;
         c.VersionMinor = -1;
         root_ = TempFolder("vq-registration");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
 #include "testdriver/TestDriver.h"
@@ -10,7 +11,7 @@
 namespace {
 
 TEST(InstanceProbe, ProbeLeavesNoMappingBehindWhenTheProgramDoesNotRun) {
-    vq::SetupContext = vq::TSetupContext{};
+    unittest::ClearSetupContext();
     EXPECT_FALSE(vq::IsProgramRunning());
     EXPECT_EQ(vq::SetupContext.InstanceMapping, nullptr);
     HANDLE probe = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile");
@@ -19,7 +20,7 @@ TEST(InstanceProbe, ProbeLeavesNoMappingBehindWhenTheProgramDoesNotRun) {
 }
 
 TEST(InstanceProbe, RunningProgramIsSeenAndItsMappingKept) {
-    vq::SetupContext = vq::TSetupContext{};
+    unittest::ClearSetupContext();
     HANDLE program = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile");
     ASSERT_NE(program, nullptr);
     EXPECT_TRUE(vq::IsProgramRunning());
@@ -48,9 +49,7 @@ TEST(PackageFile, UnreadableFiles) {
 
 TEST(PackageFile, UnstampedOwnFileIsReportedAsDistorted) {
     // This test program was never stamped, so its own check must fail.
-    vq::SetupContext = vq::TSetupContext{};
-    vq::InitCommons();
-    vq::SetupContext.ProgramName = vq::SetupContext.ProgramNameEn = "Quonel";
+    unittest::ResetSetupContext();
     vqtest::BoxAnswerer answerer({});
     EXPECT_FALSE(vq::CheckPackageIntegrity());
     const auto boxes = answerer.Finish();

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "testdriver/TestDriver.h"
@@ -72,11 +73,7 @@ private:
 class Discover : public ::testing::Test {
 protected:
     void SetUp() override {
-        vq::SetupContext = vq::TSetupContext{};
-        vq::InitCommons();
-        vq::SetupContext.ShortName = "VQuonel";
-        vq::SetupContext.ProgramName = "Quonel";
-        vq::SetupContext.ProgramNameEn = "Quonel";
+        unittest::ResetSetupContext();
         Raw::DeleteKey(kNative);
         Raw::DeleteKey(kWow);
         programFiles_ = Raw::Read(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")

@@ -9,14 +9,15 @@
 
 #include <future>
 
-#include "EngineTestSupport.h"
+#include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "support/SetupForm.h"
+#include "testdriver/TestDriver.h"
 
 namespace {
 
-using enginetest::ProgressView;
-using enginetest::ReadProgress;
+using unittest::ProgressView;
+using unittest::ReadProgress;
 
 // Runs `call` on another thread; false when it has not returned within 5 s.
 template <typename F>
@@ -34,7 +35,7 @@ std::vector<HWND> ProgressWindowsOfThisProcess() {
 }
 
 void ExpectAtCentre(const ProgressView& view, const char* what) {
-    const POINT centre = enginetest::ProgressCentre();
+    const POINT centre = unittest::ProgressCentre();
     EXPECT_EQ(view.rect.left, centre.x) << what;
     EXPECT_EQ(view.rect.top, centre.y) << what;
     EXPECT_EQ(view.rect.right - view.rect.left, 408) << what;
@@ -163,8 +164,8 @@ TEST(ProgressWindow, HideAndShowReturnToTheCentre) {
 TEST(ProgressWindow, RussianTextsReachTheWindowAsWritten) {
     vq::ShowProgress("Установка файлов Quonel 7700", "Файл");
     const ProgressView view = ReadProgress();
-    EXPECT_EQ(view.caption, enginetest::Shown("Установка файлов Quonel 7700"));
-    EXPECT_EQ(view.statusText, enginetest::Shown("Файл"));
+    EXPECT_EQ(view.caption, unittest::Shown("Установка файлов Quonel 7700"));
+    EXPECT_EQ(view.statusText, unittest::Shown("Файл"));
 }
 
 TEST(ProgressWindow, KeepsPaintingWhileTheCallerSleeps) {
