@@ -1,5 +1,6 @@
 #include "RegistryAccessor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace winlib {
@@ -55,6 +56,23 @@ std::string RegistryAccessor::ReadString(const std::string& name) const {
     if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
     buffer[size] = '\0';
     return std::string(buffer.data());  // stops at the stored terminator
+}
+
+std::wstring RegistryAccessor::ReadWideString(const std::string& name) const {
+    if (!key_) return std::wstring();
+    std::vector<wchar_t> wideName(name.size() + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wideName.data(), static_cast<int>(wideName.size()));
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return std::wstring();
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
+    if (type != REG_SZ && type != REG_EXPAND_SZ) throw RegistryError("registry value is not text: " + name, 0);
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    rc = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
+    buffer[std::min<size_t>(size / sizeof(wchar_t), buffer.size() - 1)] = L'\0';
+    return std::wstring(buffer.data());  // stops at the stored terminator
 }
 
 void RegistryAccessor::Store(const std::string& name, DWORD type, const void* data, DWORD size) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/VQSetupIni.h"
+#include "support/PackageFile.h"
 #include "BenchSupport.h"
 #include "support/PackageDigest.h"
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         double t0 = Now();
         bench::PlainRead(path);
         double t1 = Now();
-        const vq::PackageCheck result = vq::VerifyPackageFile(path, offset, covered, digest);
+        const vq::PackageCheck result = vq::VerifyPackageFile(std::wstring(path, path + std::strlen(path)), offset, covered, digest);
         double t2 = Now();
         if (result != vq::PackageCheck::Intact) {
             std::fprintf(stderr, "the check did not pass\n");

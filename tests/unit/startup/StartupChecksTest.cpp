@@ -5,6 +5,7 @@
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
+#include "support/PackageFile.h"
 #include "testdriver/TestDriver.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(InstanceProbe, RunningProgramIsSeenAndItsMappingKept) {
 }
 
 TEST(PackageFile, UnreadableFiles) {
-    EXPECT_EQ(vq::VerifyPackageFile("C:\\surely\\missing\\VQSetup.exe", 0, 0, 0), vq::PackageCheck::Unreadable);
+    EXPECT_EQ(vq::VerifyPackageFile(L"C:\\surely\\missing\\VQSetup.exe", 0, 0, 0), vq::PackageCheck::Unreadable);
 
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
@@ -40,9 +41,9 @@ TEST(PackageFile, UnreadableFiles) {
     { std::ofstream(path, std::ios::binary) << "MZ"; }
     HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(vq::VerifyPackageFile(path, 0, 0, 0), vq::PackageCheck::Unreadable);
+    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()), 0, 0, 0), vq::PackageCheck::Unreadable);
     CloseHandle(lock);
-    EXPECT_EQ(vq::VerifyPackageFile(path, 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
+    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()), 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
     DeleteFileA(path.c_str());
 }
 
