@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
@@ -60,6 +61,46 @@ TEST(PackageFile, UnstampedOwnFileIsReportedAsDistorted) {
                                  ? vqtest::Utf8FromCp1251("Файл пакета установки искажён!\r\nВирус?")
                                  : "The package file has been distorted!\r\nVirus?");
     vq::DoneCommons();
+}
+
+TEST(PackageFile, OpenedByUnicodePathsOfAnyLength) {
+    // Folders that no ANSI code page writes whole (Cyrillic, Greek, Chinese),
+    // nested beyond MAX_PATH. A file that opens is read: "MZ" alone is no PE
+    // file, so it is distorted, not unreadable.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root = std::wstring(L"\\\\?\\") + temp + L"vq-unit-package";
+    const std::wstring level =
+        L"\\\x041F\x0430\x043F\x043A\x0430 \x03A6\x03AC\x03BA\x03B5\x03BB\x03BF\x03C2 \x6587\x4EF6\x5939 0123456789";
+    std::vector<std::wstring> folders = {root};
+    while (folders.back().size() < 300) folders.push_back(folders.back() + level);
+    for (const std::wstring& folder : folders) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    // The short one in its plain form, the long one in the form that CreateFileW
+    // takes beyond MAX_PATH.
+    const std::wstring shortFile = (folders[1] + L"\\VQSetup.exe").substr(4);
+    const std::wstring longFile = folders.back() + L"\\VQSetup.exe";
+    ASSERT_LT(shortFile.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_GT(longFile.size(), static_cast<size_t>(MAX_PATH));
+    for (const std::wstring& file : {shortFile, longFile}) {
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(h, "MZ", 2, &written, nullptr);
+        CloseHandle(h);
+        EXPECT_EQ(vq::VerifyPackageFile(file, 0, 0, 0), vq::PackageCheck::Distorted) << file.size() << " characters";
+        DeleteFileW(file.c_str());
+    }
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+}
+
+TEST(PackageFile, OwnPathIsTheProgramsFullPath) {
+    const std::wstring own = vq::OwnFilePath();
+    wchar_t expected[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, expected, MAX_PATH), 0u);
+    EXPECT_EQ(own, expected);
+    EXPECT_NE(GetFileAttributesW(own.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
