@@ -3,17 +3,15 @@
 namespace vq {
 
 bool ReadPackageBytes(HANDLE file, uint64_t offset, uint8_t* buffer, DWORD size, DWORD& read) {
+    // The file pointer is set and the reads are plain: a read at an offset
+    // given in an OVERLAPPED costs Wine far more a call than a sequential one.
     read = 0;
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return false;
     while (read < size) {
-        const uint64_t at = offset + read;
-        OVERLAPPED position = {};
-        position.Offset = static_cast<DWORD>(at);
-        position.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD got = 0;
-        if (!ReadFile(file, buffer + read, size - read, &got, &position)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            return false;
-        }
+        if (!ReadFile(file, buffer + read, size - read, &got, nullptr)) return false;
         if (got == 0) break;
         read += got;
     }

@@ -43,21 +43,6 @@ bool RegistryAccessor::ValueExists(const std::string& name) const {
     return RegQueryValueExA(key_.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-std::string RegistryAccessor::ReadString(const std::string& name) const {
-    if (!key_) return std::string();
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
-    if (rc == ERROR_FILE_NOT_FOUND) return std::string();
-    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
-    if (type != REG_SZ && type != REG_EXPAND_SZ) throw RegistryError("registry value is not text: " + name, 0);
-    std::vector<char> buffer(size + 1, '\0');
-    rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
-    if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
-    buffer[size] = '\0';
-    return std::string(buffer.data());  // stops at the stored terminator
-}
-
 std::wstring RegistryAccessor::ReadWideString(const std::string& name) const {
     if (!key_) return std::wstring();
     std::vector<wchar_t> wideName(name.size() + 1, L'\0');
@@ -73,6 +58,17 @@ std::wstring RegistryAccessor::ReadWideString(const std::string& name) const {
     if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
     buffer[std::min<size_t>(size / sizeof(wchar_t), buffer.size() - 1)] = L'\0';
     return std::wstring(buffer.data());  // stops at the stored terminator
+}
+
+std::string RegistryAccessor::ReadString(const std::string& name) const {
+    // The stored text in the ANSI code page, as the system's ANSI call gives it.
+    const std::wstring text = ReadWideString(name);
+    if (text.empty()) return std::string();
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size : 0, '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), length, &out[0], size, nullptr, nullptr);
+    return out;
 }
 
 void RegistryAccessor::Store(const std::string& name, DWORD type, const void* data, DWORD size) {

@@ -9,25 +9,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "TestInstallation.h"
 #include "Walkthrough.h"
 
 namespace {
 
 const char* const kTarget = "C:\\Games\\Quonel Code Page\\";
-const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 
-std::string StartMenuDir() {
-    return e2e::RegRead(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        "Common Programs")
-               .value_or("") +
-           "\\Quonel\\";
-}
-
-void RemoveInstallation() {
-    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);
-    e2e::RemoveTree(kTarget);
-    e2e::RemoveTree(StartMenuDir());
-}
+void RemoveInstallation() { e2e::RemoveTestInstallation(kTarget); }
 
 void RemoveWideTree(const std::wstring& folder) {
     std::wstring from = folder;

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "TestInstallation.h"
 #include "Walkthrough.h"
 
 namespace {
@@ -27,24 +28,8 @@ const char* const kPlantedNames[] = {
 };
 
 const char* const kTarget = "C:\\Games\\Quonel Planted\\";
-const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 
-std::string StartMenuDir() {
-    return e2e::RegRead(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        "Common Programs")
-               .value_or("") +
-           "\\Quonel\\";
-}
-
-void RemoveInstallation() {
-    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);
-    e2e::RemoveTree(kTarget);
-    e2e::RemoveTree(StartMenuDir());
-    for (HWND w = FindWindowA("TVQMainForm", nullptr); w; w = FindWindowA("TVQMainForm", nullptr)) {
-        PostMessageA(w, WM_QUIT, 0, 0);
-        vqtest::WaitUntil([&] { return !IsWindow(w); }, 5000);
-    }
-}
+void RemoveInstallation() { e2e::RemoveTestInstallation(kTarget); }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

@@ -424,6 +424,21 @@ void ChooseOnlySubfolder(HWND picker) {
     ASSERT_TRUE(vqtest::WaitUntil([&] { return TreeView_GetSelection(tree) == child; }, 5000));
 }
 
+// On the settings page: `start` refused by the folder rule, so that the
+// picker starts there, and its only subfolder chosen in the picker.
+void PickOnlySubfolder(WizardRun& w, const std::string& start) {
+    w.Run().AcceptLicence();
+    ASSERT_TRUE(vqtest::SetControlText(w.Run().PathEdit(), start));
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    ExpectWarning(w.Run().Process().Id(), kRule + "!");
+    ASSERT_TRUE(w.Run().Click("..."));
+    HWND picker = WaitForPicker(w.Run().Process().Id());
+    ASSERT_TRUE(picker);
+    ChooseOnlySubfolder(picker);
+    ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDOK)));
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+}
+
 TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
     // The picker starts at the refused folder of the last Next; the test
     // chooses its only subfolder.
@@ -433,18 +448,8 @@ TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
     ASSERT_TRUE(CreateDirectoryA((start + "\\Quonel").c_str(), nullptr));
     WizardRun w;
     ASSERT_TRUE(w.Wizard());
-    w.Run().AcceptLicence();
     HWND edit = w.Run().PathEdit();
-    ASSERT_TRUE(vqtest::SetControlText(edit, start));
-    ASSERT_TRUE(w.Run().Click(kNextLabel));
-    ExpectWarning(w.Run().Process().Id(), kRule + "!");
-
-    ASSERT_TRUE(w.Run().Click("..."));
-    HWND picker = WaitForPicker(w.Run().Process().Id());
-    ASSERT_TRUE(picker);
-    ChooseOnlySubfolder(picker);
-    ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDOK)));
-    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+    PickOnlySubfolder(w, start);
     EXPECT_EQ(Bytes1251(edit), start + "\\Quonel");
     ASSERT_TRUE(w.Run().Click(kNextLabel));
     auto answer = w.Answer();
@@ -454,9 +459,8 @@ TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
 }
 
 TEST(WizardPicker, FolderOutsideTheCodePageComesAsItsShortForm) {
-    // The picker starts at the refused folder of the last Next; the test
-    // chooses its only subfolder, named in Greek letters, outside code pages
-    // 1251 and 1252 alike, and puts the product's folder below it.
+    // The start folder's only subfolder is named in Greek letters, outside
+    // code pages 1251 and 1252 alike; the product's folder goes below it.
     const std::string start = "C:\\vq-wizard-pick-greek";
     e2e::RemoveTree(start);
     ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
@@ -468,17 +472,8 @@ TEST(WizardPicker, FolderOutsideTheCodePageComesAsItsShortForm) {
 
     WizardRun w;
     ASSERT_TRUE(w.Wizard());
-    w.Run().AcceptLicence();
     HWND edit = w.Run().PathEdit();
-    ASSERT_TRUE(vqtest::SetControlText(edit, start));
-    ASSERT_TRUE(w.Run().Click(kNextLabel));
-    ExpectWarning(w.Run().Process().Id(), kRule + "!");
-    ASSERT_TRUE(w.Run().Click("..."));
-    HWND picker = WaitForPicker(w.Run().Process().Id());
-    ASSERT_TRUE(picker);
-    ChooseOnlySubfolder(picker);
-    ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDOK)));
-    ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+    PickOnlySubfolder(w, start);
     EXPECT_EQ(vqtest::WindowText(edit), expected) << "not \"?\" in place of the letters";
     ASSERT_TRUE(vqtest::SetControlText(edit, vqtest::WindowText(edit) + "\\Quonel"));
     ASSERT_TRUE(w.Run().Click(kNextLabel));
