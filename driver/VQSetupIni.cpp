@@ -19,11 +19,11 @@ extern "C" __attribute__((used)) const volatile IntegrityStampRecord VQIntegrity
     {'V', 'Q', 'S', 'E', 'T', 'U', 'P', '-', 'S', 'T', 'A', 'M', 'P', '-', '0', '1'}, 0, 0};
 
 bool CheckPackageIntegrity() {
-    const std::wstring path = OwnFilePath();
+    const winlib::WideText path = OwnFilePath();
     PackageCheck result = PackageCheck::Unreadable;
     unsigned stampOffset = 0;
     if (!path.empty() && ImageFileOffset(&VQIntegrityStamp, stampOffset)) {
-        result = VerifyPackageFile(path, stampOffset, VQIntegrityStamp.coveredLength, VQIntegrityStamp.digest);
+        result = VerifyPackageFile(path.data(), stampOffset, VQIntegrityStamp.coveredLength, VQIntegrityStamp.digest);
     }
     switch (result) {
         case PackageCheck::Intact:

@@ -42,7 +42,7 @@ bool IsNtPlatform() {
 // (a Cyrillic user name under a Western code page) comes as its short form,
 // not with "?" in place of its letters.
 void ReadFolderIfPresent(winlib::RegistryAccessor& registry, const char* name, std::string& target) {
-    if (registry.ValueExists(name)) target = winlib::AnsiPath(registry.ReadWideString(name));
+    if (registry.ValueExists(name)) target = winlib::AnsiPath(registry.ReadWideString(name).data());
 }
 
 // Closes the shared accessor's key when a step ends, also by an exception.

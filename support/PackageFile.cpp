@@ -13,8 +13,8 @@ namespace {
 constexpr DWORD kHeadSize = 4096;
 constexpr DWORD kChunkSize = 256 * 1024;  // each thread's buffer; a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block
 
-winlib::FileHandle OpenForCheck(const std::wstring& path) {
-    return winlib::FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+winlib::FileHandle OpenForCheck(const wchar_t* path) {
+    return winlib::FileHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
@@ -67,19 +67,29 @@ unsigned ProcessorCount() {
 
 }  // namespace
 
-std::wstring OwnFilePath() {
-    std::vector<wchar_t> path(MAX_PATH);
+winlib::WideText OwnFilePath() {
+    // The name goes in behind room for the longest prefix, "\\?\UNC".
+    constexpr DWORD kRoom = 6;
+    winlib::WideText buffer(kRoom + MAX_PATH);
+    DWORD length = 0;
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        if (length < path.size()) {
-            const std::wstring full(path.data(), length);
-            if (full.size() < MAX_PATH || full.compare(0, 4, L"\\\\?\\") == 0) return full;
-            if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-            return L"\\\\?\\" + full;
-        }
-        path.resize(path.size() * 2);
+        const DWORD capacity = static_cast<DWORD>(buffer.size()) - kRoom;
+        length = GetModuleFileNameW(nullptr, buffer.data() + kRoom, capacity);
+        if (length == 0) return winlib::WideText();
+        if (length < capacity) break;
+        buffer.resize(kRoom + 2 * capacity);
     }
+    wchar_t* name = buffer.data() + kRoom;
+    const wchar_t* prefix = L"";
+    if (length >= MAX_PATH && !(name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?')) {
+        // Beyond MAX_PATH only in the "\\?\" form; "\\server\..." becomes "\\?\UNC\server\...".
+        prefix = name[0] == L'\\' && name[1] == L'\\' ? L"\\\\?\\UNC" : L"\\\\?\\";
+        if (prefix[4] == L'U') ++name;
+    }
+    const size_t prefixLength = lstrlenW(prefix);
+    wchar_t* start = name - prefixLength;
+    for (size_t i = 0; i < prefixLength; ++i) start[i] = prefix[i];
+    return winlib::WideText(start, buffer.data() + kRoom + length + 1);  // with its NUL
 }
 
 bool ImageFileOffset(const volatile void* address, unsigned& fileOffset) {
@@ -97,7 +107,7 @@ bool ImageFileOffset(const volatile void* address, unsigned& fileOffset) {
     return false;
 }
 
-PackageCheck VerifyPackageFile(const std::wstring& path, unsigned stampOffset, unsigned coveredLength,
+PackageCheck VerifyPackageFile(const wchar_t* path, unsigned stampOffset, unsigned coveredLength,
                                unsigned digestValue) {
     winlib::FileHandle file = OpenForCheck(path);
     if (!file) return PackageCheck::Unreadable;

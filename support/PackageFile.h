@@ -12,7 +12,8 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
+
+#include "winlib/TextUtil.h"
 
 namespace vq {
 
@@ -20,13 +21,13 @@ enum class PackageCheck { Intact, Unreadable, Distorted };
 
 // Checks the file at `path` against a stored stamp value. `stampOffset` is the
 // file offset of the stamp record; coveredLength and digest its stored value.
-PackageCheck VerifyPackageFile(const std::wstring& path, unsigned stampOffset, unsigned coveredLength,
+PackageCheck VerifyPackageFile(const wchar_t* path, unsigned stampOffset, unsigned coveredLength,
                                unsigned digest);
 
 // The full path of this program's file, in the form that CreateFileW opens
 // whatever its length ("\\?\" in front of one longer than MAX_PATH); empty
 // when the system does not tell it.
-std::wstring OwnFilePath();
+winlib::WideText OwnFilePath();
 
 // File offset of an address inside this module's image, by its section table.
 bool ImageFileOffset(const volatile void* address, unsigned& fileOffset);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <string>
 
 namespace vq {
 
@@ -62,16 +61,17 @@ void RestrictDllSearch() {
     const bool systemOnly = setDefaultDirectories && setDefaultDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryA("");  // the current folder out of the search
 
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    wchar_t path[MAX_PATH + 32];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
+    path[length] = L'\\';
     // Where the search is not narrowed, a library's own dependencies are
     // searched from its folder first.
     const DWORD flags = systemOnly ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH;
     for (const wchar_t* name : PreloadedSystemLibraries) {
-        const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+        lstrcpynW(path + length + 1, name, 31);
         // Kept for the life of the process: a later load by name finds this copy.
-        LoadLibraryExW(path.c_str(), nullptr, flags);
+        LoadLibraryExW(path, nullptr, flags);
     }
 }
 

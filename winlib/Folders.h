@@ -20,6 +20,6 @@ bool ForceDirectories(const std::string& path);
 // short form (8.3 names), which the file system spells in letters the code
 // page has. Empty when neither names it: the path holds such characters and
 // it does not exist yet or the volume keeps no short names.
-std::string AnsiPath(const std::wstring& path);
+std::string AnsiPath(const wchar_t* path);
 
 }  // namespace winlib

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         double t0 = Now();
         bench::PlainRead(path);
         double t1 = Now();
-        const vq::PackageCheck result = vq::VerifyPackageFile(std::wstring(path, path + std::strlen(path)), offset, covered, digest);
+        const vq::PackageCheck result = vq::VerifyPackageFile(std::wstring(path, path + std::strlen(path)).c_str(), offset, covered,
+                                                              digest);
         double t2 = Now();
         if (result != vq::PackageCheck::Intact) {
             std::fprintf(stderr, "the check did not pass\n");

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     const double t0 = NowMs();
     PlainRead(path);
     const double t1 = NowMs();
-    const vq::PackageCheck result = vq::VerifyPackageFile(std::wstring(path, path + std::strlen(path)), offset, covered, digest);
+    const vq::PackageCheck result = vq::VerifyPackageFile(std::wstring(path, path + std::strlen(path)).c_str(), offset, covered,
+                                                              digest);
     const double t2 = NowMs();
     if (result != vq::PackageCheck::Intact) {
         Record(results, "check.not_measured", "the integrity check did not pass");

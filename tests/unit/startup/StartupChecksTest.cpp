@@ -42,9 +42,9 @@ TEST(PackageFile, UnreadableFiles) {
     { std::ofstream(path, std::ios::binary) << "MZ"; }
     HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()), 0, 0, 0), vq::PackageCheck::Unreadable);
+    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()).c_str(), 0, 0, 0), vq::PackageCheck::Unreadable);
     CloseHandle(lock);
-    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()), 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
+    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()).c_str(), 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
     DeleteFileA(path.c_str());
 }
 
@@ -89,18 +89,20 @@ TEST(PackageFile, OpenedByUnicodePathsOfAnyLength) {
         DWORD written = 0;
         WriteFile(h, "MZ", 2, &written, nullptr);
         CloseHandle(h);
-        EXPECT_EQ(vq::VerifyPackageFile(file, 0, 0, 0), vq::PackageCheck::Distorted) << file.size() << " characters";
+        EXPECT_EQ(vq::VerifyPackageFile(file.c_str(), 0, 0, 0), vq::PackageCheck::Distorted) << file.size() << " characters";
         DeleteFileW(file.c_str());
     }
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
 }
 
 TEST(PackageFile, OwnPathIsTheProgramsFullPath) {
-    const std::wstring own = vq::OwnFilePath();
+    const winlib::WideText own = vq::OwnFilePath();
     wchar_t expected[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, expected, MAX_PATH), 0u);
-    EXPECT_EQ(own, expected);
-    EXPECT_NE(GetFileAttributesW(own.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(std::wstring(own.data()), expected);
+    EXPECT_EQ(own.back(), L'\0');
+    EXPECT_NE(GetFileAttributesW(own.data()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

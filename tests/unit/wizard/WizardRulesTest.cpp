@@ -110,13 +110,13 @@ TEST_F(AnsiPaths, PathsTheCodePageWritesStayAsTheyAre) {
     const std::wstring path = std::wstring(L"C:\\Games\\Quonel ") + letter + L"\\missing";
     char expected[64] = {};
     WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, expected, sizeof(expected), nullptr, nullptr);
-    EXPECT_EQ(winlib::AnsiPath(path), expected);
+    EXPECT_EQ(winlib::AnsiPath(path.c_str()), expected);
     EXPECT_EQ(winlib::AnsiPath(L"C:\\Program Files\\Quonel"), "C:\\Program Files\\Quonel");
     EXPECT_EQ(winlib::AnsiPath(L""), "");
 }
 
 TEST_F(AnsiPaths, OtherPathsTakeTheirShortFormOrNone) {
-    const std::string ansi = winlib::AnsiPath(greek_);
+    const std::string ansi = winlib::AnsiPath(greek_.c_str());
     ASSERT_FALSE(ansi.empty()) << "the existing folder has a short form";
     EXPECT_EQ(ansi.find('?'), std::string::npos) << ansi;
     EXPECT_TRUE(winlib::DirectoryExists(ansi)) << ansi;
@@ -124,8 +124,8 @@ TEST_F(AnsiPaths, OtherPathsTakeTheirShortFormOrNone) {
 
     // No short form of what does not exist, and no "best fit" letter that
     // would name another file (l with stroke is "l" to code page 1252).
-    EXPECT_EQ(winlib::AnsiPath(greek_ + L"\\missing"), "");
-    EXPECT_EQ(winlib::AnsiPath(root_ + L"\\\x0142\x00F3" L"d\x017A"), "");  // Łódź, not "Lodz"
+    EXPECT_EQ(winlib::AnsiPath((greek_ + L"\\missing").c_str()), "");
+    EXPECT_EQ(winlib::AnsiPath((root_ + L"\\\x0142\x00F3" L"d\x017A").c_str()), "");  // Łódź, not "Lodz"
 }
 
 TEST_F(AnsiPaths, FolderPickerResultNamesTheChosenFolder) {
@@ -134,7 +134,7 @@ TEST_F(AnsiPaths, FolderPickerResultNamesTheChosenFolder) {
     std::string folder = "unchanged";
     EXPECT_TRUE(VQSetupForm::FolderOfItemList(items, folder));
     ILFree(items);
-    EXPECT_EQ(folder, winlib::AnsiPath(greek_));
+    EXPECT_EQ(folder, winlib::AnsiPath(greek_.c_str()));
     EXPECT_NE(GetFileAttributesA((folder + "\\mark.txt").c_str()), INVALID_FILE_ATTRIBUTES) << folder;
 }
 
