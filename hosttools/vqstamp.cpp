@@ -59,7 +59,9 @@ bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name) {
     for (unsigned s = 0; s < sections; ++s) {
         const size_t header = sectionTable + 40 * s;
         const uint32_t start = Read32(file, header + 12), rawSize = Read32(file, header + 16);
-        if (rva >= start && rva + vq::kLoadConfigSize <= start + rawSize) config = Read32(file, header + 20) + (rva - start);
+        if (rva >= start && rva + vq::kLoadConfigSize <= start + rawSize) {
+            config = Read32(file, header + 20) + (rva - start);
+        }
     }
     if (config == 0 || config + vq::kLoadConfigSize > file.size() || Read32(file, config) != vq::kLoadConfigSize) {
         std::fprintf(stderr, "vqstamp: %s: the load-configuration structure is not in the file\n", name);

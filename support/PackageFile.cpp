@@ -11,7 +11,7 @@ namespace vq {
 namespace {
 
 constexpr DWORD kHeadSize = 4096;
-constexpr DWORD kChunkSize = 256 * 1024;  // each thread's buffer; a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block a multiple of the digest's block
+constexpr DWORD kChunkSize = 256 * 1024;  // each thread's buffer; a multiple of the digest's block
 
 winlib::FileHandle OpenForCheck(const wchar_t* path) {
     return winlib::FileHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

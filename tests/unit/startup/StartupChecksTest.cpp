@@ -42,9 +42,10 @@ TEST(PackageFile, UnreadableFiles) {
     { std::ofstream(path, std::ios::binary) << "MZ"; }
     HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()).c_str(), 0, 0, 0), vq::PackageCheck::Unreadable);
+    const std::wstring widePath(path.begin(), path.end());  // the temporary folder's path is ASCII here
+    EXPECT_EQ(vq::VerifyPackageFile(widePath.c_str(), 0, 0, 0), vq::PackageCheck::Unreadable);
     CloseHandle(lock);
-    EXPECT_EQ(vq::VerifyPackageFile(std::wstring(path.begin(), path.end()).c_str(), 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
+    EXPECT_EQ(vq::VerifyPackageFile(widePath.c_str(), 0, 0, 0), vq::PackageCheck::Distorted) << "readable, but no PE file";
     DeleteFileA(path.c_str());
 }
 
