@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace vq {
 
 namespace {
@@ -43,10 +42,11 @@ extern "C" __attribute__((used)) const LoadConfig32 _load_config_used = {
 extern "C" __attribute__((used)) const volatile LoadConfigLocator VQLoadConfigLocator = {
     {'V', 'Q', 'S', 'E', 'T', 'U', 'P', '-', 'L', 'O', 'A', 'D', 'C', 'F', 'G', '1'}, &_load_config_used};
 
-// The theme, desktop window manager, property system and text libraries that
-// the shell, common controls and the system's dialogs load by bare name.
+// The theme, desktop window manager, property system, text shaping, imaging
+// and profile libraries that the shell, common controls and the system's
+// dialogs load by bare name, none of them a known DLL.
 const wchar_t* const PreloadedSystemLibraries[] = {
-    L"uxtheme.dll", L"dwmapi.dll",  L"propsys.dll", L"usp10.dll",    L"msimg32.dll",
+    L"uxtheme.dll", L"dwmapi.dll",    L"propsys.dll", L"usp10.dll",   L"msimg32.dll",
     L"version.dll", L"cryptbase.dll", L"profapi.dll", L"userenv.dll", L"windowscodecs.dll",
 };
 const size_t PreloadedSystemLibraryCount = sizeof(PreloadedSystemLibraries) / sizeof(PreloadedSystemLibraries[0]);
