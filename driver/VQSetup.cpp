@@ -5,9 +5,11 @@
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
+#include "support/SafeLoading.h"
 #include "wizard/VQSetupForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    vq::RestrictDllSearch();  // before anything loads a library
     vq::InitCommons();
     OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
     if (vq::PrepareSetup()) {

@@ -3,13 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "support/PackageDigest.h"
+#include "support/PackageFile.h"
 #include "winlib/OwnedHandle.h"
 
 namespace vq {
@@ -19,148 +18,8 @@ namespace vq {
 extern "C" __attribute__((used)) const volatile IntegrityStampRecord VQIntegrityStamp = {
     {'V', 'Q', 'S', 'E', 'T', 'U', 'P', '-', 'S', 'T', 'A', 'M', 'P', '-', '0', '1'}, 0, 0};
 
-namespace {
-
-constexpr size_t kHeadSize = 4096;
-constexpr uint64_t kViewSize = 32u << 20;  // a multiple of the allocation granularity
-
-bool ReadExactly(HANDLE file, uint8_t* buffer, DWORD size, DWORD& read) {
-    read = 0;
-    while (read < size) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer + read, size - read, &got, nullptr)) return false;
-        if (got == 0) break;
-        read += got;
-    }
-    return true;
-}
-
-// File offset of an address inside this module's image, by its section table.
-bool ImageFileOffset(const volatile void* address, unsigned& fileOffset) {
-    const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const uintptr_t rva = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(base);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->SizeOfRawData) {
-            fileOffset = static_cast<unsigned>(rva - section->VirtualAddress + section->PointerToRawData);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Feeds the covered bytes of [begin, end) of the mapped file to `digest`,
-// through views of at most kViewSize on the kViewSize grid.
-bool DigestFileRange(HANDLE mapping, uint64_t begin, uint64_t end, uint64_t coveredEnd,
-                     const std::vector<ByteRange>& excluded, PackageDigest& digest) {
-    for (uint64_t position = begin; position < end;) {
-        const uint64_t viewStart = position - position % kViewSize;
-        const uint64_t viewEnd = std::min(viewStart + kViewSize, end);
-        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(viewStart >> 32),
-                                         static_cast<DWORD>(viewStart), static_cast<size_t>(viewEnd - viewStart));
-        if (!view) return false;
-        DigestCovered(digest, static_cast<const uint8_t*>(view) + (position - viewStart),
-                      static_cast<size_t>(viewEnd - position), position, coveredEnd, excluded);
-        UnmapViewOfFile(view);
-        position = viewEnd;
-    }
-    return true;
-}
-
-// The file offset before which exactly `covered` covered bytes lie.
-uint64_t FileOffsetOfCovered(uint64_t covered, const std::vector<ByteRange>& excluded) {
-    uint64_t offset = covered;
-    for (const ByteRange& range : excluded) {
-        if (range.offset < offset) offset += range.size;
-    }
-    return offset;
-}
-
-// The later part of a file's digest, computed on a thread of its own.
-struct LaterPart {
-    HANDLE mapping;
-    uint64_t begin, coveredEnd;  // from begin to the end of the covered bytes
-    const std::vector<ByteRange>* excluded;
-    PackageDigest digest;
-    bool read = false;
-};
-
-DWORD WINAPI DigestLaterPart(void* parameter) {
-    auto* part = static_cast<LaterPart*>(parameter);
-    part->read =
-        DigestFileRange(part->mapping, part->begin, part->coveredEnd, part->coveredEnd, *part->excluded, part->digest);
-    return 0;
-}
-
-unsigned ProcessorCount() {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwNumberOfProcessors;
-}
-
-}  // namespace
-
-PackageCheck VerifyPackageFile(const std::string& path, unsigned stampOffset, unsigned coveredLength,
-                               unsigned digestValue) {
-    winlib::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return PackageCheck::Unreadable;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.Get(), &size)) return PackageCheck::Unreadable;
-    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
-
-    uint8_t head[kHeadSize];
-    DWORD headRead = 0;
-    if (!ReadExactly(file.Get(), head, kHeadSize, headRead)) return PackageCheck::Unreadable;
-    uint64_t coveredEnd = 0;
-    std::vector<ByteRange> excluded;
-    if (!CoveredLayout(head, headRead, fileSize, stampOffset, coveredEnd, excluded)) return PackageCheck::Distorted;
-    if (coveredEnd != coveredLength) return PackageCheck::Distorted;
-
-    // Mapped views in windows of bounded size: the digest reads the file's
-    // pages where they are, with no copy into a buffer of our own. With more
-    // than one processor the later half (from a block boundary of the covered
-    // bytes) is digested on a second thread and joined to the first.
-    PackageDigest digest;
-    if (coveredEnd > 0) {
-        winlib::Handle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (!mapping) return PackageCheck::Unreadable;
-        uint64_t coveredBytes = coveredEnd;
-        for (const ByteRange& range : excluded) coveredBytes -= range.size;
-        const uint64_t firstBlocks = coveredBytes / PackageDigest::kBlockSize / 2;
-        const uint64_t split =
-            ProcessorCount() > 1 && firstBlocks > 0
-                ? FileOffsetOfCovered(firstBlocks * PackageDigest::kBlockSize, excluded)
-                : coveredEnd;
-        LaterPart later{mapping.Get(), split, coveredEnd, &excluded, PackageDigest(), false};
-        winlib::Handle worker(split < coveredEnd ? CreateThread(nullptr, 0, DigestLaterPart, &later, 0, nullptr)
-                                                 : nullptr);
-        // Without a second thread, one pass over the whole.
-        const bool firstRead =
-            DigestFileRange(mapping.Get(), 0, worker ? split : coveredEnd, coveredEnd, excluded, digest);
-        if (worker) {
-            WaitForSingleObject(worker.Get(), INFINITE);
-            if (!later.read) return PackageCheck::Unreadable;
-            digest.Append(later.digest);
-        }
-        if (!firstRead) return PackageCheck::Unreadable;
-    }
-    return digest.Finish() == digestValue ? PackageCheck::Intact : PackageCheck::Distorted;
-}
-
 bool CheckPackageIntegrity() {
-    std::vector<char> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            path.clear();
-            break;
-        }
-        if (length < path.size()) break;
-        path.resize(path.size() * 2);
-    }
+    const winlib::WideText path = OwnFilePath();
     PackageCheck result = PackageCheck::Unreadable;
     unsigned stampOffset = 0;
     if (!path.empty() && ImageFileOffset(&VQIntegrityStamp, stampOffset)) {

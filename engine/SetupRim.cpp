@@ -16,6 +16,7 @@
 
 #include "driver/Commons.h"
 #include "support/SetupForm.h"
+#include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/TextUtil.h"
 
@@ -36,9 +37,12 @@ bool IsNtPlatform() {
 #pragma GCC diagnostic pop
 }
 
-// Reads `name` of the open key into `target` when the value exists.
-void ReadIfPresent(winlib::RegistryAccessor& registry, const char* name, std::string& target) {
-    if (registry.ValueExists(name)) target = registry.ReadString(name);
+// Reads the folder path `name` of the open key into `target` when the value
+// exists. Read as UTF-16: a folder whose name the ANSI code page cannot write
+// (a Cyrillic user name under a Western code page) comes as its short form,
+// not with "?" in place of its letters.
+void ReadFolderIfPresent(winlib::RegistryAccessor& registry, const char* name, std::string& target) {
+    if (registry.ValueExists(name)) target = winlib::AnsiPath(registry.ReadWideString(name).data());
 }
 
 // Closes the shared accessor's key when a step ends, also by an exception.
@@ -53,8 +57,14 @@ bool LookUpEarlierInstallation(winlib::RegistryAccessor& registry, const std::st
     KeyCloser closer{registry};
     registry.OpenKey(key, false);
     if (!registry.ValueExists("UninstallString")) return false;
+    std::string value;
+    try {
+        value = registry.ReadString("UninstallString");
+    } catch (const winlib::RegistryError&) {
+        return false;  // not text (another type, damaged data): no usable earlier installation
+    }
     std::string folder;
-    if (!FolderOfUninstallString(registry.ReadString("UninstallString"), folder)) return false;
+    if (!FolderOfUninstallString(value, folder)) return false;
     SetupContext.InstallDir = folder;
     return true;
 }
@@ -101,7 +111,7 @@ bool DiscoverFolders() {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             KeyCloser closer{registry};
             registry.OpenKey(kCurrentVersionKey, false);
-            ReadIfPresent(registry, "ProgramFilesDir", programFiles);
+            ReadFolderIfPresent(registry, "ProgramFilesDir", programFiles);
             AddTrailingBackslash(programFiles);
         }
 
@@ -112,10 +122,10 @@ bool DiscoverFolders() {
             KeyCloser closer{registry};
             registry.OpenKey(kShellFoldersKey, false);
             c.CommonDesktopDir.clear();
-            ReadIfPresent(registry, "Common Desktop", c.CommonDesktopDir);
+            ReadFolderIfPresent(registry, "Common Desktop", c.CommonDesktopDir);
             AddTrailingBackslash(c.CommonDesktopDir);
             if (IsNtPlatform()) {
-                ReadIfPresent(registry, "Common Programs", c.CommonProgramsDir);
+                ReadFolderIfPresent(registry, "Common Programs", c.CommonProgramsDir);
                 AddTrailingBackslash(c.CommonProgramsDir);
             }
         }
@@ -124,7 +134,7 @@ bool DiscoverFolders() {
             registry.SetRootKey(HKEY_CURRENT_USER);
             KeyCloser closer{registry};
             registry.OpenKey(kShellFoldersKey, false);
-            ReadIfPresent(registry, "Programs", c.UserProgramsDir);
+            ReadFolderIfPresent(registry, "Programs", c.UserProgramsDir);
             AddTrailingBackslash(c.UserProgramsDir);
         }
 

@@ -1,8 +1,10 @@
 // Stamps a linked installer: pads the file to a multiple of 8 bytes (so that a
 // later Authenticode signature follows it without padding of its own), finds
 // the one integrity stamp record and writes the covered length and digest into
-// it, then sets the PE checksum of the finished file. Run on the build machine
-// after linking.
+// it, then sets the PE checksum of the finished file. Before that it enters
+// the image's load-configuration structure in the PE data directory, where the
+// linker leaves that entry empty (binutils 2.40 does not fill it from
+// _load_config_used). Run on the build machine after linking.
 //   vqstamp INSTALLER.exe
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,72 @@
 #include <vector>
 
 #include "support/PackageDigest.h"
+#include "support/SafeLoading.h"
+
+namespace {
+
+uint32_t Read32(const std::vector<uint8_t>& file, size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, &file[at], 4);
+    return value;
+}
+
+void Write32(std::vector<uint8_t>& file, size_t at, uint32_t value) { std::memcpy(&file[at], &value, 4); }
+
+// Finds the load-configuration structure through its locator record (its
+// address at the preferred base) and enters it as data directory 10. A file
+// without a locator is left as it is. False, with the reason printed, when
+// the record or the structure is not where a 32-bit image can hold it.
+bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name) {
+    const size_t magicSize = sizeof(vq::kLoadConfigLocatorMagic);
+    size_t locator = 0;
+    int found = 0;
+    for (size_t i = 0; i + magicSize + 4 <= file.size(); ++i) {
+        if (file[i] == 'V' && std::memcmp(&file[i], vq::kLoadConfigLocatorMagic, magicSize) == 0) {
+            locator = i;
+            ++found;
+        }
+    }
+    if (found == 0) return true;
+    if (found != 1) {
+        std::fprintf(stderr, "vqstamp: %s holds %d load-configuration locators\n", name, found);
+        return false;
+    }
+    if (file.size() < 0x40) return false;
+    const size_t nt = Read32(file, 0x3C);
+    if (nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, nt) != 0x00004550) return false;
+    const size_t optional = nt + 24;
+    if (file[optional] != 0x0B || file[optional + 1] != 0x01) {
+        std::fprintf(stderr, "vqstamp: %s is no 32-bit image\n", name);
+        return false;
+    }
+    const unsigned sections = file[nt + 6] | (file[nt + 7] << 8);
+    const size_t sectionTable = optional + (file[nt + 20] | (file[nt + 21] << 8));
+    if (Read32(file, optional + 92) <= 10 || sectionTable + 40 * sections > file.size()) return false;
+    const uint32_t rva = Read32(file, locator + magicSize) - Read32(file, optional + 28);
+    size_t config = 0;
+    for (unsigned s = 0; s < sections; ++s) {
+        const size_t header = sectionTable + 40 * s;
+        const uint32_t start = Read32(file, header + 12), rawSize = Read32(file, header + 16);
+        if (rva >= start && rva + vq::kLoadConfigSize <= start + rawSize) {
+            config = Read32(file, header + 20) + (rva - start);
+        }
+    }
+    if (config == 0 || config + vq::kLoadConfigSize > file.size() || Read32(file, config) != vq::kLoadConfigSize) {
+        std::fprintf(stderr, "vqstamp: %s: the load-configuration structure is not in the file\n", name);
+        return false;
+    }
+    const size_t entry = optional + 96 + 10 * 8;
+    if (Read32(file, entry) != 0 && Read32(file, entry) != rva) {
+        std::fprintf(stderr, "vqstamp: %s names another load-configuration structure\n", name);
+        return false;
+    }
+    Write32(file, entry, rva);
+    Write32(file, entry + 4, vq::kLoadConfigSize);
+    return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -46,6 +114,7 @@ int main(int argc, char** argv) {
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     while (file.size() % 8 != 0) file.push_back(0);
+    if (!EnterLoadConfig(file, argv[1])) return 1;
 
     size_t stampOffset = 0;
     int found = 0;

@@ -379,8 +379,10 @@ std::string CaptureCommandOutput(const std::string& command) {
     }
     PROCESS_INFORMATION process = {};
     std::string output;
+    // It starts in the system folder, not in the installer's current folder,
+    // where files may lie that others put there.
     const BOOL started = CreateProcessA(interpreter.c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
-                                        nullptr, &startup.StartupInfo, &process);
+                                        systemDir, &startup.StartupInfo, &process);
     if (started) {
         winlib::Handle processHandle(process.hProcess);
         winlib::Handle threadHandle(process.hThread);

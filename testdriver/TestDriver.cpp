@@ -227,12 +227,12 @@ Process::~Process() {
     if (process_) CloseHandle(process_);
 }
 
-bool Process::Start(const std::string& commandLine, const std::string& folder) {
-    STARTUPINFOA startup = {};
+bool Process::Start(const std::wstring& commandLine, const std::wstring& folder) {
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+    std::wstring line = commandLine;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         return false;
     }
@@ -240,6 +240,16 @@ bool Process::Start(const std::string& commandLine, const std::string& folder) {
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     return true;
+}
+
+bool Process::Start(const std::string& commandLine, const std::string& folder) {
+    auto wide = [](const std::string& text) {
+        std::wstring out(text.size(), L'\0');
+        out.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0],
+                                       static_cast<int>(out.size())));
+        return out;
+    };
+    return Start(wide(commandLine), wide(folder));
 }
 
 bool Process::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }

@@ -96,6 +96,8 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool Start(const std::string& commandLine, const std::string& folder = std::string());
+    // The same with UTF-16 text, for paths that the ANSI code page cannot write.
+    bool Start(const std::wstring& commandLine, const std::wstring& folder = std::wstring());
     DWORD Id() const { return id_; }
     HANDLE Handle() const { return process_; }
     bool Running() const;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "TextUtil.h"
+
 namespace winlib {
 
 bool DirectoryExists(const std::string& path) {
@@ -30,6 +32,30 @@ bool ForceDirectories(const std::string& path) {
         if (!ForceDirectories(folder.substr(0, cut + 1))) return false;
     }
     return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
+}
+
+// The text in the ANSI code page; False when a character has no exact form
+// there (the code page's "best fit" would name another file).
+static bool ToAnsi(const wchar_t* text, std::string& out) {
+    out.clear();
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lossy);
+    if (size <= 0 || lossy) return false;
+    out.resize(size);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, &out[0], size, nullptr, &lossy);
+    out.resize(size - 1);  // without the terminating NUL
+    return !lossy;
+}
+
+std::string AnsiPath(const wchar_t* path) {
+    std::string ansi;
+    if (ToAnsi(path, ansi)) return ansi;
+    const DWORD size = GetShortPathNameW(path, nullptr, 0);
+    if (size == 0) return std::string();
+    WideText shortPath(size, L'\0');
+    const DWORD length = GetShortPathNameW(path, shortPath.data(), size);
+    if (length == 0 || length >= size) return std::string();
+    return ToAnsi(shortPath.data(), ansi) ? ansi : std::string();
 }
 
 }  // namespace winlib

@@ -15,5 +15,11 @@ bool IsAbsolutePath(const std::string& path);
 // Creates the folder and all its missing parents; true when the folder exists
 // afterwards. Folders made before a failure stay.
 bool ForceDirectories(const std::string& path);
+// `path` as ANSI text that names the same file or folder: the path itself
+// where the ANSI code page can write every character of it, otherwise its
+// short form (8.3 names), which the file system spells in letters the code
+// page has. Empty when neither names it: the path holds such characters and
+// it does not exist yet or the volume keeps no short names.
+std::string AnsiPath(const wchar_t* path);
 
 }  // namespace winlib

@@ -1,5 +1,6 @@
 #include "RegistryAccessor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace winlib {
@@ -43,19 +44,33 @@ bool RegistryAccessor::ValueExists(const std::string& name) const {
     return RegQueryValueExA(key_.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-std::string RegistryAccessor::ReadString(const std::string& name) const {
-    if (!key_) return std::string();
+WideText RegistryAccessor::ReadWideString(const std::string& name) const {
+    if (!key_) return WideText(1, L'\0');
+    WideText wideName(name.size() + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wideName.data(), static_cast<int>(wideName.size()));
     DWORD type = 0;
     DWORD size = 0;
-    LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
-    if (rc == ERROR_FILE_NOT_FOUND) return std::string();
+    LONG rc = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return WideText(1, L'\0');
     if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
     if (type != REG_SZ && type != REG_EXPAND_SZ) throw RegistryError("registry value is not text: " + name, 0);
-    std::vector<char> buffer(size + 1, '\0');
-    rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    WideText buffer(size / sizeof(wchar_t) + 1, L'\0');
+    rc = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (rc != ERROR_SUCCESS) throw RegistryError("cannot read registry value " + name, rc);
-    buffer[size] = '\0';
-    return std::string(buffer.data());  // stops at the stored terminator
+    buffer[std::min<size_t>(size / sizeof(wchar_t), buffer.size() - 1)] = L'\0';
+    buffer.resize(std::find(buffer.begin(), buffer.end(), L'\0') - buffer.begin() + 1);  // up to the stored terminator
+    return buffer;
+}
+
+std::string RegistryAccessor::ReadString(const std::string& name) const {
+    // The stored text in the ANSI code page, as the system's ANSI call gives it.
+    const WideText text = ReadWideString(name);
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string out(size, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), -1, &out[0], size, nullptr, nullptr);
+    out.resize(size - 1);  // without the terminating NUL
+    return out;
 }
 
 void RegistryAccessor::Store(const std::string& name, DWORD type, const void* data, DWORD size) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "OwnedHandle.h"
+#include "TextUtil.h"
 
 namespace winlib {
 
@@ -48,6 +49,9 @@ public:
     // Text of a REG_SZ or REG_EXPAND_SZ value; "" when the value is missing.
     // Raises RegistryError for a value of another type or a failed read.
     std::string ReadString(const std::string& name) const;
+    // The same value as UTF-16 text, for paths that may hold characters
+    // outside the ANSI code page; the same rules ("" is a lone NUL).
+    WideText ReadWideString(const std::string& name) const;
 
     void WriteString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, int32_t value);

@@ -5,8 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace winlib {
+
+// UTF-16 text with its terminating NUL, as the wide calls take and give it.
+// Not std::wstring: that links the runtime's whole wide-string code (tens of
+// KiB) into the installer.
+using WideText = std::vector<wchar_t>;
 
 std::string AsciiLower(std::string text);
 std::string AsciiUpper(std::string text);

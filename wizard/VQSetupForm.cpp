@@ -4,6 +4,7 @@
 #include <richedit.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "driver/Commons.h"
@@ -139,6 +140,22 @@ void InsertText(HWND edit, const std::string& text) {
 }
 
 }  // namespace
+
+std::string FolderFromTypedText(const std::string& text) {
+    std::string folder = text;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    vq::AddTrailingBackslash(folder);
+    return folder;
+}
+
+bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder) {
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(items, path)) return false;
+    const std::string ansi = winlib::AnsiPath(path);
+    if (ansi.empty()) return false;
+    folder = ansi;
+    return true;
+}
 
 bool FollowsPathRule(const std::string& installDir) {
     return winlib::AsciiLower(installDir).find(kProductWord) != std::string::npos;
@@ -284,8 +301,7 @@ void TSetupForm::NextBitBtnClick() {
         if (!focus || !IsWindowVisible(focus) || !IsChild(Handle(), focus)) SetActiveControl(NextBitBtn);
         return;
     }
-    SetupContext.InstallDir = winlib::GetText(PathLabeledEdit);
-    vq::AddTrailingBackslash(SetupContext.InstallDir);
+    SetupContext.InstallDir = FolderFromTypedText(winlib::GetText(PathLabeledEdit));
     if (!FollowsPathRule(SetupContext.InstallDir)) {
         const std::string text = std::string(PathRuleText) + "!";
         vq::ShowWarningMessage(text, text);
@@ -329,11 +345,8 @@ bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     info.lParam = selectedFolder.empty() ? 0 : reinterpret_cast<LPARAM>(selectedFolder.c_str());
     bool chosen = false;
     if (LPITEMIDLIST items = SHBrowseForFolderA(&info)) {
-        // A folder that has no file-system path is no choice.
-        if (SHGetPathFromIDListA(items, displayName)) {
-            selectedFolder = displayName;
-            chosen = true;
-        }
+        // A folder that has no file-system path, or none in ANSI text, is no choice.
+        chosen = FolderOfItemList(items, selectedFolder);
         allocator->Free(items);
     }
     allocator->Free(displayName);
@@ -347,7 +360,11 @@ namespace vq {
 
 void RunWizard() {
     VQSetupForm::TSetupForm form;
-    if (!form.Create()) return;
+    if (!form.Create()) {
+        // A picture or the system's rich edit missing: said, not a silent end.
+        ShowErrorMessage("Can't open the setup window!", "Не удаётся открыть окно установки!");
+        return;
+    }
     form.Show();
     form.RunMessageLoop();
 }

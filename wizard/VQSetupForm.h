@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -58,6 +59,15 @@ private:
 // The folder rule: the product word "quonel" somewhere in the path, letters A
 // to Z compared without regard to case.
 bool FollowsPathRule(const std::string& installDir);
+
+// The folder that the text typed into the folder edit names: "/" read as "\"
+// (Windows accepts both), with one final "\".
+std::string FolderFromTypedText(const std::string& text);
+
+// The file-system path of a shell item as ANSI text (its short form where the
+// code page cannot write its name, see winlib::AnsiPath); False when it has
+// none.
+bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder);
 
 // The shell's folder picker with `prompt` above the tree, starting at
 // `selectedFolder` (made empty first when it names no existing folder). True

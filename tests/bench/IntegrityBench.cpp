@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/VQSetupIni.h"
+#include "support/PackageFile.h"
 #include "BenchSupport.h"
 #include "support/PackageDigest.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
+    const std::wstring widePath(path, path + std::strlen(path));  // the benchmark's paths are ASCII
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     unsigned offset = 0, covered = 0, digest = 0;
     if (!bench::FindStamp(path, offset, covered, digest)) {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
         double t0 = Now();
         bench::PlainRead(path);
         double t1 = Now();
-        const vq::PackageCheck result = vq::VerifyPackageFile(path, offset, covered, digest);
+        const vq::PackageCheck result = vq::VerifyPackageFile(widePath.c_str(), offset, covered, digest);
         double t2 = Now();
         if (result != vq::PackageCheck::Intact) {
             std::fprintf(stderr, "the check did not pass\n");

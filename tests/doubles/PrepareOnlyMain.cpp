@@ -5,8 +5,10 @@
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
+#include "support/SafeLoading.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    vq::RestrictDllSearch();  // before anything loads a library
     vq::InitCommons();
     OleInitialize(nullptr);
     const bool goOn = vq::PrepareSetup();

@@ -9,6 +9,7 @@
 
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
+#include "support/SafeLoading.h"
 #include "wizard/VQSetupForm.h"
 
 namespace {
@@ -29,6 +30,7 @@ void WriteWizardResult() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    vq::RestrictDllSearch();  // before anything loads a library
     vq::InitCommons();
     OleInitialize(nullptr);
     if (vq::PrepareSetup()) {

@@ -39,6 +39,10 @@ InstallerRun::InstallerRun(const std::string& installerPath) {
     EXPECT_TRUE(process_.Start("\"" + installerPath + "\"")) << installerPath;
 }
 
+InstallerRun::InstallerRun(const std::wstring& installerPath, const std::wstring& folder) {
+    EXPECT_TRUE(process_.Start(L"\"" + installerPath + L"\"", folder)) << vqtest::Utf8FromWide(installerPath);
+}
+
 InstallerRun::~InstallerRun() { process_.Kill(); }
 
 HWND InstallerRun::OpenWizard() {

@@ -21,6 +21,8 @@ std::string ClosingMessage(bool desktopShortcut);
 class InstallerRun {
 public:
     explicit InstallerRun(const std::string& installerPath);
+    // Started by its UTF-16 path in `folder` as its current folder.
+    InstallerRun(const std::wstring& installerPath, const std::wstring& folder);
     ~InstallerRun();
 
     vqtest::Process& Process() { return process_; }

@@ -13,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "driver/VQSetupIni.h"
+#include "support/PackageFile.h"
 #include "support/PackageDigest.h"
 
 using bench::FindStamp;
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     }
     const char* results = argv[1];
     const char* path = argv[2];
+    const std::wstring widePath(path, path + std::strlen(path));  // the benchmark's paths are ASCII
     unsigned offset = 0, covered = 0, digest = 0;
     if (!FindStamp(path, offset, covered, digest)) {
         Record(results, "check.not_measured", "no integrity stamp in the installer");
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     const double t0 = NowMs();
     PlainRead(path);
     const double t1 = NowMs();
-    const vq::PackageCheck result = vq::VerifyPackageFile(path, offset, covered, digest);
+    const vq::PackageCheck result = vq::VerifyPackageFile(widePath.c_str(), offset, covered, digest);
     const double t2 = NowMs();
     if (result != vq::PackageCheck::Intact) {
         Record(results, "check.not_measured", "the integrity check did not pass");

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -399,26 +400,9 @@ TEST(WizardPicker, CancelKeepsTheEditsText) {
     if (!existedBefore) e2e::RemoveTree(kDefaultFolder);
 }
 
-TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
-    // The picker starts at the refused folder of the last Next; the test
-    // chooses its only subfolder.
-    const std::string start = "C:\\vq-wizard-pick";
-    e2e::RemoveTree(start);
-    ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((start + "\\Quonel").c_str(), nullptr));
-    WizardRun w;
-    ASSERT_TRUE(w.Wizard());
-    w.Run().AcceptLicence();
-    HWND edit = w.Run().PathEdit();
-    ASSERT_TRUE(vqtest::SetControlText(edit, start));
-    ASSERT_TRUE(w.Run().Click(kNextLabel));
-    ExpectWarning(w.Run().Process().Id(), kRule + "!");
-
-    ASSERT_TRUE(w.Run().Click("..."));
-    HWND picker = WaitForPicker(w.Run().Process().Id());
-    ASSERT_TRUE(picker);
-    // The picker walks down to the start folder item by item; the selection
-    // has arrived when it stays put.
+// The picker walks down to the start folder item by item; the selection has
+// arrived when it stays put. Then its only subfolder is chosen.
+void ChooseOnlySubfolder(HWND picker) {
     HWND tree = nullptr;
     HTREEITEM selected = nullptr;
     int steady = 0;
@@ -438,14 +422,84 @@ TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
         << "the start folder shows its subfolder";
     TreeView_SelectItem(tree, child);
     ASSERT_TRUE(vqtest::WaitUntil([&] { return TreeView_GetSelection(tree) == child; }, 5000));
+}
+
+// On the settings page: `start` refused by the folder rule, so that the
+// picker starts there, and its only subfolder chosen in the picker.
+void PickOnlySubfolder(WizardRun& w, const std::string& start) {
+    w.Run().AcceptLicence();
+    ASSERT_TRUE(vqtest::SetControlText(w.Run().PathEdit(), start));
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    ExpectWarning(w.Run().Process().Id(), kRule + "!");
+    ASSERT_TRUE(w.Run().Click("..."));
+    HWND picker = WaitForPicker(w.Run().Process().Id());
+    ASSERT_TRUE(picker);
+    ChooseOnlySubfolder(picker);
     ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDOK)));
     ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
+}
+
+TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
+    // The picker starts at the refused folder of the last Next; the test
+    // chooses its only subfolder.
+    const std::string start = "C:\\vq-wizard-pick";
+    e2e::RemoveTree(start);
+    ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((start + "\\Quonel").c_str(), nullptr));
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    HWND edit = w.Run().PathEdit();
+    PickOnlySubfolder(w, start);
     EXPECT_EQ(Bytes1251(edit), start + "\\Quonel");
     ASSERT_TRUE(w.Run().Click(kNextLabel));
     auto answer = w.Answer();
     EXPECT_EQ(answer["InstallConfirmed"], "1");
     EXPECT_EQ(answer["InstallDir"], start + "\\Quonel\\");
     e2e::RemoveTree(start);
+}
+
+TEST(WizardPicker, FolderOutsideTheCodePageComesAsItsShortForm) {
+    // The start folder's only subfolder is named in Greek letters, outside
+    // code pages 1251 and 1252 alike; the product's folder goes below it.
+    const std::string start = "C:\\vq-wizard-pick-greek";
+    e2e::RemoveTree(start);
+    ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+    const std::wstring chosen = vqtest::WideFromUtf8(start + "\\Παιχνίδια");
+    ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
+    wchar_t shortForm[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(chosen.c_str(), shortForm, MAX_PATH), 0u);
+    const std::string expected = vqtest::Utf8FromWide(shortForm);
+
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    HWND edit = w.Run().PathEdit();
+    PickOnlySubfolder(w, start);
+    EXPECT_EQ(vqtest::WindowText(edit), expected) << "not \"?\" in place of the letters";
+    ASSERT_TRUE(vqtest::SetControlText(edit, vqtest::WindowText(edit) + "\\Quonel"));
+    ASSERT_TRUE(w.Run().Click(kNextLabel));
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "1");
+    EXPECT_EQ(answer["InstallDir"], expected + "\\Quonel\\");
+    EXPECT_TRUE(e2e::FolderExists(expected + "\\Quonel")) << "made below the chosen folder";
+    RemoveDirectoryW((chosen + L"\\Quonel").c_str());
+    RemoveDirectoryW(chosen.c_str());
+    e2e::RemoveTree(start);
+}
+
+TEST(WizardFolder, SlashesAreTakenAsBackslashes) {
+    const std::string root = Temp() + "vq-wizard-slashes\\";
+    e2e::RemoveTree(root);
+    std::string typed = root + "Quonel\\Games";
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    WizardRun w;
+    ASSERT_TRUE(w.Wizard());
+    w.Run().AcceptLicence();
+    w.Run().Confirm(typed, false, false);
+    auto answer = w.Answer();
+    EXPECT_EQ(answer["InstallConfirmed"], "1") << typed;
+    EXPECT_EQ(answer["InstallDir"], root + "Quonel\\Games\\") << "used and stored with backslashes";
+    EXPECT_TRUE(e2e::FolderExists(root + "Quonel\\Games"));
+    e2e::RemoveTree(root);
 }
 
 }  // namespace

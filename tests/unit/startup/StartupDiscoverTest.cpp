@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "UnitSupport.h"
 #include "driver/Commons.h"
@@ -176,6 +177,61 @@ TEST_F(Discover, RussianModeNamesTheStartMenuFolderAfterTheRussianName) {
     ASSERT_TRUE(vq::DiscoverFolders());
     EXPECT_EQ(vq::SetupContext.StartMenuDir, vq::SetupContext.CommonProgramsDir + "Quonel\\");
     EXPECT_EQ(vq::SetupContext.UserStartMenuDir, vq::SetupContext.UserProgramsDir + "Квонель\\");
+}
+
+TEST_F(Discover, EarlierEntryThatIsNoTextMeansNoEarlierInstallation) {
+    const struct {
+        const char* what;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {"a number", REG_DWORD, {1, 0, 0, 0}},
+        {"binary data", REG_BINARY, {'C', ':', '\\', 0xFF}},
+        {"a list of texts", REG_MULTI_SZ, {'C', ':', '\\', 'u', '.', 'e', 'x', 'e', 0, 0}},
+        {"no data at all", REG_NONE, {}},
+    };
+    for (const auto& c : cases) {
+        Raw::DeleteKey(kNative);
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kNative, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                                  &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(k, "UninstallString", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        RegCloseKey(k);
+        vqtest::BoxAnswerer answerer({});
+        EXPECT_TRUE(vq::DiscoverFolders()) << c.what;
+        EXPECT_TRUE(answerer.Finish().empty()) << c.what << ": no message";
+        EXPECT_EQ(vq::SetupContext.InstallDir, programFiles_ + "\\VQuonel\\") << c.what << ": the default folder";
+        EXPECT_FALSE(vq::SetupContext.StartMenuDir.empty()) << c.what;
+        EXPECT_EQ(vq::SetupContext.Registry->CurrentKey(), nullptr) << c.what;
+    }
+}
+
+TEST_F(Discover, FolderOutsideTheCodePageComesAsItsShortForm) {
+    // A user folder with Greek letters, outside code pages 1251 and 1252.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring programs =
+        std::wstring(temp) + L"\x03A0\x03C1\x03BF\x03B3\x03C1\x03AC\x03BC\x03BC\x03B1\x03C4\x03B1";
+    ASSERT_TRUE(CreateDirectoryW(programs.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    SavedValue saved(HKEY_CURRENT_USER, "Programs");
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    RegSetValueExW(k, L"Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(programs.c_str()),
+                   static_cast<DWORD>((programs.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+
+    ASSERT_TRUE(vq::DiscoverFolders());
+    const std::string& found = vq::SetupContext.UserProgramsDir;
+    wchar_t shortForm[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(programs.c_str(), shortForm, MAX_PATH), 0u);
+    char expected[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, shortForm, -1, expected, MAX_PATH, nullptr, nullptr);
+    EXPECT_EQ(found, std::string(expected) + "\\");
+    EXPECT_EQ(found.find('?'), std::string::npos) << found;
+    EXPECT_NE(GetFileAttributesA(found.c_str()), INVALID_FILE_ATTRIBUTES) << "names the folder: " << found;
+    EXPECT_EQ(vq::SetupContext.UserStartMenuDir, found + "Quonel\\");
+    RemoveDirectoryW(programs.c_str());
 }
 
 }  // namespace
