@@ -44,12 +44,11 @@ extern "C" __attribute__((used)) const volatile LoadConfigLocator VQLoadConfigLo
 
 // The theme, desktop window manager, property system, text shaping, imaging
 // and profile libraries that the shell, common controls and the system's
-// dialogs load by bare name, none of them a known DLL.
-const wchar_t* const PreloadedSystemLibraries[] = {
-    L"uxtheme.dll", L"dwmapi.dll",    L"propsys.dll", L"usp10.dll",   L"msimg32.dll",
-    L"version.dll", L"cryptbase.dll", L"profapi.dll", L"userenv.dll", L"windowscodecs.dll",
-};
-const size_t PreloadedSystemLibraryCount = sizeof(PreloadedSystemLibraries) / sizeof(PreloadedSystemLibraries[0]);
+// dialogs load by bare name, none of them a known DLL: one text of names
+// without their ".dll", each ended by a NUL (kept short: the installer's own
+// size is part of its overhead over the payload).
+constexpr char kPreloadedLibraries[] =
+    "uxtheme\0dwmapi\0propsys\0usp10\0msimg32\0version\0cryptbase\0profapi\0userenv\0windowscodecs\0";
 
 void RestrictDllSearch() {
     // Read once, so that the linker keeps the locator and the structure it names.
@@ -68,8 +67,10 @@ void RestrictDllSearch() {
     // Where the search is not narrowed, a library's own dependencies are
     // searched from its folder first.
     const DWORD flags = systemOnly ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH;
-    for (const wchar_t* name : PreloadedSystemLibraries) {
-        lstrcpynW(path + length + 1, name, 31);
+    for (const char* name = kPreloadedLibraries; *name; ++name) {
+        wchar_t* out = path + length + 1;
+        while (*name) *out++ = static_cast<wchar_t>(*name++);
+        lstrcpyW(out, L".dll");
         // Kept for the life of the process: a later load by name finds this copy.
         LoadLibraryExW(path, nullptr, flags);
     }

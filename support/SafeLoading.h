@@ -20,11 +20,6 @@ namespace vq {
 // from the system folder.
 void RestrictDllSearch();
 
-// The shell's libraries that RestrictDllSearch loads from the system folder
-// ahead of the first window.
-extern const wchar_t* const PreloadedSystemLibraries[];
-extern const size_t PreloadedSystemLibraryCount;
-
 // The record by which the build's stamping tool finds the load-configuration
 // structure in the linked file and enters it in the image's data directory,
 // where the linker leaves that entry empty.
