@@ -10,6 +10,7 @@
 #include "support/PackageDigest.h"
 #include "support/PackageFile.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/TextUtil.h"
 
 namespace vq {
 
@@ -100,14 +101,6 @@ bool PrepareSetup() {
 
 namespace {
 
-// UTF-16 text with its terminating NUL, as the wide calls want it.
-std::vector<wchar_t> Wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-    return out;
-}
-
 // Starts `program` with the token of the desktop's shell, the way trusted
 // installers start a program after installation: not with the installer's
 // administrator rights. False where the system offers no such shell token.
@@ -127,9 +120,9 @@ bool StartAsShellUser(const std::string& program, const std::string& folder) {
     if (!DuplicateTokenEx(shellToken.Get(), access, nullptr, SecurityImpersonation, TokenPrimary, token.Receive())) {
         return false;
     }
-    const std::vector<wchar_t> application = Wide(program);
-    std::vector<wchar_t> commandLine = Wide("\"" + program + "\"");
-    const std::vector<wchar_t> currentFolder = Wide(folder);
+    const std::vector<wchar_t> application = winlib::WideFromAnsi(program);
+    std::vector<wchar_t> commandLine = winlib::WideFromAnsi("\"" + program + "\"");
+    const std::vector<wchar_t> currentFolder = winlib::WideFromAnsi(folder);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -139,8 +132,9 @@ bool StartAsShellUser(const std::string& program, const std::string& folder) {
                                  folder.empty() ? nullptr : currentFolder.data(), &startup, &process)) {
         return false;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Nothing waits for the program: its handles are closed at once.
+    const winlib::Handle processHandle(process.hProcess);
+    const winlib::Handle threadHandle(process.hThread);
     return true;
 }
 

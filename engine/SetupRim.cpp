@@ -22,6 +22,10 @@
 
 namespace vq {
 
+using winlib::DirectoryExists;
+using winlib::FileExists;
+using winlib::IsDeletableFolderPath;
+
 namespace {
 
 constexpr const char* kCurrentVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion\\";
@@ -45,16 +49,10 @@ void ReadFolderIfPresent(winlib::RegistryAccessor& registry, const char* name, s
     if (registry.ValueExists(name)) target = winlib::AnsiPath(registry.ReadWideString(name).data());
 }
 
-// Closes the shared accessor's key when a step ends, also by an exception.
-struct KeyCloser {
-    winlib::RegistryAccessor& registry;
-    ~KeyCloser() { registry.CloseKey(); }
-};
-
 // Looks for an earlier installation's entry under `key`.
 bool LookUpEarlierInstallation(winlib::RegistryAccessor& registry, const std::string& key) {
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    KeyCloser closer{registry};
+    winlib::KeyCloser closer(registry);
     registry.OpenKey(key, false);
     if (!registry.ValueExists("UninstallString")) return false;
     std::string value;
@@ -109,7 +107,7 @@ bool DiscoverFolders() {
         std::string programFiles;
         {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
-            KeyCloser closer{registry};
+            winlib::KeyCloser closer(registry);
             registry.OpenKey(kCurrentVersionKey, false);
             ReadFolderIfPresent(registry, "ProgramFilesDir", programFiles);
             AddTrailingBackslash(programFiles);
@@ -119,7 +117,7 @@ bool DiscoverFolders() {
 
         {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
-            KeyCloser closer{registry};
+            winlib::KeyCloser closer(registry);
             registry.OpenKey(kShellFoldersKey, false);
             c.CommonDesktopDir.clear();
             ReadFolderIfPresent(registry, "Common Desktop", c.CommonDesktopDir);
@@ -132,7 +130,7 @@ bool DiscoverFolders() {
 
         {
             registry.SetRootKey(HKEY_CURRENT_USER);
-            KeyCloser closer{registry};
+            winlib::KeyCloser closer(registry);
             registry.OpenKey(kShellFoldersKey, false);
             ReadFolderIfPresent(registry, "Programs", c.UserProgramsDir);
             AddTrailingBackslash(c.UserProgramsDir);
@@ -166,16 +164,6 @@ bool DiscoverFolders() {
 namespace vq {
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // A little-endian field of `width` (1 or 2) bytes at `offset` of a file opened
 // without sharing; 0 when the file is missing, locked or too short.
@@ -523,38 +511,11 @@ struct NoAdministrator : std::exception {
     const char* what() const noexcept override { return "no administrator"; }
 };
 
-// Closes the shared accessor's key however the registration ends.
-struct RegistrationKey {
-    winlib::RegistryAccessor& registry;
-    ~RegistrationKey() { registry.CloseKey(); }
-};
-
-// UTF-16 text with its terminating NUL.
-std::vector<wchar_t> WideFromAnsi(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-    return out;
-}
-
 // The shell-link identifiers, defined here so that the installer does not
 // carry the system's whole table of interface identifiers.
 constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-bool IsExistingFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A full path below a drive or share: never a relative path, never a root.
-bool IsDeletableFolderPath(const std::string& path) {
-    if (path.size() >= 4 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\') {
-        return true;
-    }
-    return path.size() >= 5 && path[0] == '\\' && path[1] == '\\';
-}
 
 void WriteInternetShortcut(const std::string& path) {
     winlib::FileHandle file(
@@ -583,11 +544,11 @@ void CreateShellLink(const std::string& target, const std::string& linkFile, con
     link->SetArguments(arguments.c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetIconLocation(target.c_str(), iconIndex);
-    file->Save(WideFromAnsi(linkFile).data(), TRUE);
+    file->Save(winlib::WideFromAnsi(linkFile).data(), TRUE);
 }
 
 int FolderSizeKb(const std::string& folder) {
-    if (folder.empty() || !IsExistingFolder(folder)) return -1;
+    if (folder.empty() || !DirectoryExists(folder)) return -1;
     std::vector<std::string> work;
     uint64_t total = 0;
     std::string current = folder;
@@ -615,7 +576,7 @@ int FolderSizeKb(const std::string& folder) {
 
 void DeleteFolderTree(const std::string& folder) {
     const std::string path = StripTrailingBackslash(folder);
-    if (!IsExistingFolder(folder) || !IsDeletableFolderPath(path)) return;
+    if (!DirectoryExists(folder) || !IsDeletableFolderPath(path)) return;
     std::string from = path;
     from.push_back('\0');  // a list of one path, ended by a second NUL
     SHFILEOPSTRUCTA operation = {};
@@ -640,7 +601,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
     winlib::RegistryAccessor& registry = *c.Registry;
     try {
         if (!c.IsAdmin) throw NoAdministrator();
-        RegistrationKey key{registry};
+        winlib::KeyCloser closer(registry);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         registry.OpenKey(c.UninstallKey + c.ShortName, true);
         registry.WriteString("DisplayName", name);

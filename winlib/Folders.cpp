@@ -6,6 +6,12 @@
 
 namespace winlib {
 
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool DirectoryExists(const std::string& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -19,6 +25,17 @@ bool IsAbsolutePath(const std::string& path) {
     if (path.size() < 5 || path[0] != '\\' || path[1] != '\\') return false;
     const size_t serverEnd = path.find('\\', 2);
     return serverEnd != std::string::npos && serverEnd > 2 && serverEnd + 1 < path.size();
+}
+
+bool IsDeletableFolderPath(const std::string& path) {
+    if (!IsAbsolutePath(path)) return false;
+    size_t rootEnd = 3;  // "C:\"
+    if (path[0] == '\\') {
+        const size_t shareEnd = path.find('\\', path.find('\\', 2) + 1);
+        if (shareEnd == std::string::npos) return false;  // "\\server\share" is the share's root
+        rootEnd = shareEnd + 1;
+    }
+    return path.find_first_not_of('\\', rootEnd) != std::string::npos;
 }
 
 bool ForceDirectories(const std::string& path) {

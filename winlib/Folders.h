@@ -1,17 +1,21 @@
-// Folder tests and creation in the forms a framework's file routines offer:
-// whether a folder exists, and making a folder together with every missing
-// folder above it. Paths are single-byte ANSI text; a final "\" is allowed.
+// File and folder tests and folder creation in the forms a framework's file
+// routines offer: whether a file or a folder exists, and making a folder
+// together with every missing folder above it. Paths are single-byte ANSI text; a final "\" is allowed.
 #pragma once
 
 #include <string>
 
 namespace winlib {
 
+bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // True for a full path: a drive letter with ":\" ("C:\...") or a network
 // share ("\\server\share..."). A path relative to the current folder or to
 // the current folder of a drive ("C:games") is not.
 bool IsAbsolutePath(const std::string& path);
+// A full path below a drive or share that a whole tree may be deleted from:
+// never a relative path, never a drive's or share's root.
+bool IsDeletableFolderPath(const std::string& path);
 // Creates the folder and all its missing parents; true when the folder exists
 // afterwards. Folders made before a failure stay.
 bool ForceDirectories(const std::string& path);

@@ -1,5 +1,7 @@
 #include "TextUtil.h"
 
+#include <windows.h>
+
 namespace winlib {
 
 std::string AsciiLower(std::string text) {
@@ -61,6 +63,13 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
     const uint32_t bits = static_cast<uint32_t>(magnitude);
     value = static_cast<int32_t>(negative ? 0u - bits : bits);
     return true;
+}
+
+std::vector<wchar_t> WideFromAnsi(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    return out;
 }
 
 }  // namespace winlib

@@ -1,10 +1,12 @@
 // Small text routines over single-byte strings, in the forms the installer
 // needs: letter case of A to Z only, trimming of blanks and control characters,
-// and decimal text of integers.
+// decimal text of integers, and ANSI text in the UTF-16 form the wide calls
+// want.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <vector>
 
 namespace winlib {
@@ -26,5 +28,7 @@ std::string IntToStr(long long value);
 // hexadecimal ones may use all 32 bits and are read as that bit pattern
 // ("$FFFFFFFF" is -1). False, with `value` untouched, for anything else.
 bool TryStrToInt(const std::string& text, int32_t& value);
+// ANSI text as UTF-16, ended by a NUL.
+std::vector<wchar_t> WideFromAnsi(const std::string& text);
 
 }  // namespace winlib

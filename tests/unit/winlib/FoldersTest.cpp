@@ -1,5 +1,6 @@
-// The folder routines behind the settings page's Next: which paths count as
-// full paths, and making a folder with every missing parent.
+// The folder routines of the layer: which paths count as full paths, which
+// may have a tree deleted below them, and making a folder with every missing
+// parent.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,16 +11,30 @@
 
 namespace {
 
-TEST(FolderRoutines, OnlyFullPathsCount) {
+TEST(FolderRoutines, OnlyFullPathsCountAndOnlyBelowARootMayBeDeleted) {
     const struct {
         const char* path;
         bool absolute;
+        bool deletable;
     } cases[] = {
-        {"C:\\Quonel\\", true}, {"z:\\", true},           {"\\\\server\\share\\Quonel", true},
-        {"Quonel\\", false},    {"C:Quonel", false},      {"\\Quonel", false},
-        {"\\\\server", false},  {"\\\\\\share", false},   {"", false},
+        {"C:\\Quonel\\", true, true},
+        {"C:\\Games\\Quonel", true, true},
+        {"\\\\server\\share\\Quonel", true, true},
+        {"z:\\", true, false},
+        {"C:\\\\", true, false},
+        {"\\\\server\\share", true, false},
+        {"\\\\server\\share\\", true, false},
+        {"Quonel\\", false, false},
+        {"C:Quonel", false, false},
+        {"\\Quonel", false, false},
+        {"\\\\server", false, false},
+        {"\\\\\\share", false, false},
+        {"", false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(winlib::IsAbsolutePath(c.path), c.absolute) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(winlib::IsAbsolutePath(c.path), c.absolute) << c.path;
+        EXPECT_EQ(winlib::IsDeletableFolderPath(c.path), c.deletable) << c.path;
+    }
 }
 
 TEST(FolderRoutines, ForceDirectoriesMakesEveryMissingParent) {
