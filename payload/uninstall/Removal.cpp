@@ -121,11 +121,12 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool AnythingInstalled(const Work& work) {
+bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
     if (work.entryFound) return true;
     if (!work.installDir.empty()) {
         for (const char* name : kInstalledFiles) {
-            if (Exists(work.installDir + Wide(name))) return true;
+            const std::wstring path = work.installDir + Wide(name);
+            if (Exists(path) && !SameFile(path, ownFile)) return true;
         }
         if (IsFolder(work.installDir + Wide(kLanguageFolder))) return true;
     }

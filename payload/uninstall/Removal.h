@@ -28,8 +28,9 @@ bool ProgramIsRunning();
 // `timeoutMs`; true when the program has ended.
 bool CloseRunningProgram(unsigned long timeoutMs);
 
-// Whether any trace of an installation is there to remove.
-bool AnythingInstalled(const Work& work);
+// Whether any trace of an installation is there to remove; `ownFile`, the
+// running uninstaller, is none.
+bool AnythingInstalled(const Work& work, const std::wstring& ownFile);
 
 // Removes everything but `keptFile` (the running uninstaller's own file, when
 // it lies in the install folder; empty otherwise), and the install folder when

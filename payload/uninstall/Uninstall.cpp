@@ -68,7 +68,7 @@ std::wstring Arguments() {
 int Uninstall() {
     const std::wstring ownFile = OwnFile();
     const Work work = FindWork(FolderOf(ownFile));
-    if (!AnythingInstalled(work)) {
+    if (!AnythingInstalled(work, ownFile)) {
         ReportNothingInstalled();
         return kRemoved;
     }

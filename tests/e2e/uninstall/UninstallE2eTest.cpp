@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <thread>
@@ -153,20 +152,6 @@ public:
         id_ = info.dwProcessId;
         return true;
     }
-    // As the shell opens a file: a shortcut starts its target.
-    bool Open(const std::string& file) {
-        const std::wstring path = WideFromUtf8(file);
-        SHELLEXECUTEINFOW info = {};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_NOCLOSEPROCESS;
-        info.lpVerb = L"open";
-        info.lpFile = path.c_str();
-        info.nShow = SW_SHOWNORMAL;
-        if (!ShellExecuteExW(&info)) return false;
-        process_ = info.hProcess;
-        id_ = process_ ? GetProcessId(process_) : 0;
-        return true;
-    }
     DWORD Id() const { return id_; }
     std::optional<DWORD> Wait(int timeoutMs) {
         if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
@@ -258,9 +243,9 @@ protected:
     }
 
     // The question answered Yes and the closing message read and closed.
-    std::string RemoveAnswering(Started& uninstaller, const std::string& question) {
-        Answer(Box(uninstaller.Id(), question, {Yes(), No()}), Yes());
-        auto closing = vqtest::WaitForMessageBox(uninstaller.Id(), 30000);
+    std::string RemoveAnswering(DWORD processId, const std::string& question) {
+        Answer(Box(processId, question, {Yes(), No()}), Yes());
+        auto closing = vqtest::WaitForMessageBox(processId, 30000);
         if (!closing) {
             ADD_FAILURE() << "no closing message";
             return std::string();
@@ -325,12 +310,12 @@ protected:
 
 TEST_F(Uninstall, StartMenuShortcutRemovesEverything) {
     Install(true);
+    // As the shell opens the shortcut; the boxes belong to the program it starts.
     uninstaller_ = std::make_unique<Started>();
-    ASSERT_TRUE(uninstaller_->Open(UninstallLink()));
-    ASSERT_NE(uninstaller_->Id(), 0u) << "the shell gave no process";
-    const std::string closing = RemoveAnswering(*uninstaller_, Question(kFolder));
+    ASSERT_TRUE(uninstaller_->Run("start.exe /wait \"" + UninstallLink() + "\""));
+    const std::string closing = RemoveAnswering(0, Question(kFolder));
     EXPECT_EQ(closing, RemovedMessage(kFolder, true, true));
-    EXPECT_EQ(uninstaller_->Wait(10000), std::optional<DWORD>(0));
+    EXPECT_EQ(uninstaller_->Wait(10000), std::optional<DWORD>(0)) << "the uninstaller's exit code";
     ExpectNothingLeft(kFolder);
     ExpectFinishingCopyScheduled();
 }
@@ -364,7 +349,7 @@ TEST_F(Uninstall, RunningProgramIsClosedFirst) {
     ASSERT_TRUE(program.Start(std::string("\"") + kTarget + "VQuonel.exe\"", kFolder));
     ASSERT_TRUE(vqtest::WaitForWindow(program.Id(), "TVQMainForm", 20000));
     Started& uninstaller = StartUninstaller();
-    const std::string closing = RemoveAnswering(uninstaller, Question(kFolder));
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
     EXPECT_EQ(program.Wait(0), std::optional<DWORD>(0)) << "the program ended on WM_QUIT before the removal";
     EXPECT_EQ(closing, RemovedMessage(kFolder, true, false));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
@@ -419,7 +404,7 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
     const std::string notes = std::string(kTarget) + "my notes.txt";
     ASSERT_TRUE(e2e::WriteFileBytes(notes, {'m', 'i', 'n', 'e'}));
     Started& uninstaller = StartUninstaller();
-    const std::string closing = RemoveAnswering(uninstaller, Question(kFolder));
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
     EXPECT_EQ(closing, RemovedMessage(kFolder, false, false) + KeptFolderNote(kFolder));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
     EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
@@ -439,7 +424,7 @@ TEST_F(Uninstall, FilesThatCannotBeRemovedAreNamed) {
     HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     Started& uninstaller = StartUninstaller();
-    const std::string closing = RemoveAnswering(uninstaller, Question(kFolder));
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
     CloseHandle(file);
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(closing,
@@ -491,7 +476,7 @@ TEST_F(Uninstall, DamagedEntryLeavesItsFolderAlone) {
                                  c.location + "\", " + Say(c.why, c.whyRu) +
                                  Say(": nothing is removed from it.", ": из неё ничего не удаляется.");
         Started& uninstaller = StartUninstaller();
-        const std::string closing = RemoveAnswering(uninstaller, Question(kFolder) + "\r\n\r\n" + note);
+        const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder) + "\r\n\r\n" + note);
         EXPECT_EQ(closing, RemovedMessage(kFolder, true, false) + "\r\n\r\n" + note);
         EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
         if (c.plant) {
@@ -508,7 +493,7 @@ TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
     Install(true);
     {
         Started& first = StartUninstaller();
-        RemoveAnswering(first, Question(kFolder));
+        RemoveAnswering(first.Id(), Question(kFolder));
         ASSERT_EQ(first.Wait(10000), std::optional<DWORD>(0));
         ExpectNothingLeft(kFolder);
     }
@@ -551,7 +536,7 @@ TEST_F(Uninstall, FolderNameOutsideTheCodePage) {
     RegCloseKey(key);
 
     Started& uninstaller = StartUninstaller(folder + "\\uninstall.exe");
-    const std::string closing = RemoveAnswering(uninstaller, Question(folder));
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(folder));
     EXPECT_EQ(closing, Say("Quonel has been removed from this computer.\r\n\r\nRemoved:\r\n    - the program's files "
                            "(16) in ",
                            "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:\r\n    - файлы "
