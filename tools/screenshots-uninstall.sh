@@ -46,7 +46,7 @@ lay_out() {
   local dir=$prefix/drive_c/Games/Quonel
   rm -rf "$prefix/drive_c/Games"
   mkdir -p "$dir"
-  find "$payload" -maxdepth 1 -type f -exec cp {} "$dir/" \;
+  for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do cp "$payload/$f" "$dir/"; done
   wine reg add "$key" /v InstallLocation /d 'C:\Games\Quonel' /f /reg:64 >/dev/null 2>&1
   wine reg add "$key" /v DisplayName /d Quonel /f /reg:64 >/dev/null 2>&1
 }
