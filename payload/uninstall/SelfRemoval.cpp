@@ -14,16 +14,6 @@ namespace uninstall {
 
 namespace {
 
-std::wstring OwnFile() {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (size == 0) return std::wstring();
-        if (size < path.size()) return std::wstring(path.data(), size);
-        path.resize(path.size() * 2);
-    }
-}
-
 // A new folder below the temporary folder, made by this call: nothing that
 // another user or program put there lies beside the copy.
 std::wstring MakeFreshTempFolder() {
@@ -46,6 +36,16 @@ std::wstring ProcessImage(HANDLE process) {
 }
 
 }  // namespace
+
+std::wstring OwnFile() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0) return std::wstring();
+        if (size < path.size()) return std::wstring(path.data(), size);
+        path.resize(path.size() * 2);
+    }
+}
 
 bool StartFinishingCopy(const std::wstring& ownFile, bool removeFolder) {
     const std::wstring folder = MakeFreshTempFolder();

@@ -14,6 +14,9 @@ namespace uninstall {
 // The switch of the finishing step's command line, which no user needs.
 constexpr const wchar_t* kFinishSwitch = L"/finish-removal";
 
+// The full path of the running program's own file.
+std::wstring OwnFile();
+
 // Starts the copy; false when it could not be made or started.
 bool StartFinishingCopy(const std::wstring& ownFile, bool removeFolder);
 

@@ -41,16 +41,6 @@ void LoadLibrariesFromSystemOnly() {
     if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-std::wstring OwnFile() {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (size == 0) return std::wstring();
-        if (size < path.size()) return std::wstring(path.data(), size);
-        path.resize(path.size() * 2);
-    }
-}
-
 // The rest of the command line after the program's own name.
 std::wstring Arguments() {
     const wchar_t* line = GetCommandLineW();

@@ -5,11 +5,12 @@
 
 #include <objbase.h>
 
-#include <atomic>
-#include <thread>
-
 #include "Walkthrough.h"
 
+using e2e::DesktopLink;
+using e2e::kPayloadFiles;
+using e2e::PayloadFile;
+using e2e::StartMenuDir;
 using e2e::RussianRun;
 using vqtest::Utf8FromWide;
 using vqtest::WideFromUtf8;
@@ -17,29 +18,11 @@ using vqtest::WideFromUtf8;
 namespace {
 
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
-const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kTarget = "C:\\Games\\Quonel Uninstall\\";
 const char* const kFolder = "C:\\Games\\Quonel Uninstall";
 
-const char* const kPayloadFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak", "vqm2.pak",     "vqm3.pak",
-                                     "vqm4.pak",    "vqm5.pak", "vqn.pak",  "vqq.pak",  "vqrq.pak",     "vqs.pak",
-                                     "vqt.pak",     "vqy.pak",  "uninstall.exe", "riched32.dll"};
-
-std::string PayloadFile(const std::string& name) { return e2e::EnvPath("VQ_PAYLOAD_DIR") + "\\" + name; }
-
-std::string ShellFolder(HKEY root, const char* name) {
-    std::string value = e2e::RegRead(root, kShellFolders, name).value_or("");
-    if (!value.empty() && value.back() != '\\') value += '\\';
-    return value;
-}
-std::string StartMenuDir() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Programs") + "Quonel\\"; }
-std::string DesktopLink() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Desktop") + "Quonel.lnk"; }
-std::string UninstallLink() {
-    return StartMenuDir() + (RussianRun() ? "Удаление программы.lnk" : "Uninstall the program.lnk");
-}
-std::string WebsiteLink() {
-    return StartMenuDir() + (RussianRun() ? "Интернет-сайт программы.url" : "Program's website.url");
-}
+std::string UninstallLink() { return StartMenuDir() + e2e::UninstallLinkName(); }
+std::string WebsiteLink() { return StartMenuDir() + e2e::WebsiteLinkName(); }
 
 // File checks by UTF-8 path, through the wide calls.
 bool Exists(const std::string& path) {
@@ -359,28 +342,7 @@ TEST_F(Uninstall, RunningProgramIsClosedFirst) {
 // A program that ignores WM_QUIT keeps running: nothing is removed.
 TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
     Install(true);
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile");
-    std::atomic<bool> stop{false};
-    std::atomic<int> quitsIgnored{0};
-    std::thread stubborn([&] {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TVQMainForm";
-        RegisterClassA(&wc);
-        HWND w = CreateWindowA("TVQMainForm", "stubborn", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-        while (!stop) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) ++quitsIgnored;
-                else DispatchMessageA(&m);
-            }
-            Sleep(10);
-        }
-        DestroyWindow(w);
-    });
-    vqtest::WaitUntil([] { return FindWindowA("TVQMainForm", nullptr) != nullptr; }, 5000);
+    auto stubborn = std::make_unique<e2e::ProgramThatIgnoresQuit>();
     Started& uninstaller = StartUninstaller();
     Answer(Box(uninstaller.Id(), Question(kFolder), {Yes(), No()}), Yes());
     auto box = Box(uninstaller.Id(),
@@ -392,10 +354,8 @@ TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
     ExpectInstallationWhole(true);
     Answer(box, Ok());
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(2));
-    stop = true;
-    stubborn.join();
-    CloseHandle(mapping);
-    EXPECT_EQ(quitsIgnored.load(), 1) << "asked once to quit";
+    EXPECT_EQ(stubborn->QuitsIgnored(), 1) << "asked once to quit";
+    stubborn.reset();
     ExpectInstallationWhole(true);
 }
 
