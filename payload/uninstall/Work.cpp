@@ -36,6 +36,17 @@ std::wstring FullPath(const std::wstring& path) {
     }
 }
 
+// The long form of an existing path ("C:\\PROGRA~1" gives "C:\\Program Files"); the path itself otherwise.
+std::wstring LongPath(const std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (size == 0) return path;
+        if (size < buffer.size()) return std::wstring(buffer.data(), size);
+        buffer.resize(size + 1);
+    }
+}
+
 std::wstring ShellFolderPath(int csidl) {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return std::wstring();
@@ -106,9 +117,12 @@ FolderVerdict CheckInstallFolder(const std::wstring& folder, const std::vector<s
     const std::wstring full = FullPath(path);
     if (!SameText(full.size() == 3 ? full : WithoutBackslash(full), path)) return FolderVerdict::NotAbsolute;
     if (IsRootForm(WithoutBackslash(path))) return FolderVerdict::DriveRoot;
-    if (SameOrInside(path, WithoutBackslash(windowsFolder))) return FolderVerdict::SystemFolder;
-    for (const std::wstring& g : guarded) {
-        if (!g.empty() && SameOrInside(WithoutBackslash(g), path)) return FolderVerdict::SystemFolder;
+    // Compared in both forms: a short name is the same folder as its long one.
+    for (const std::wstring& form : {path, WithoutBackslash(LongPath(path))}) {
+        if (SameOrInside(form, WithoutBackslash(windowsFolder))) return FolderVerdict::SystemFolder;
+        for (const std::wstring& g : guarded) {
+            if (!g.empty() && SameOrInside(WithoutBackslash(g), form)) return FolderVerdict::SystemFolder;
+        }
     }
     return FolderVerdict::Usable;
 }

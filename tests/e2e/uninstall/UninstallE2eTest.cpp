@@ -5,6 +5,8 @@
 
 #include <objbase.h>
 
+#include <cstring>
+
 #include "Walkthrough.h"
 
 using e2e::DesktopLink;
@@ -409,6 +411,9 @@ TEST_F(Uninstall, FilesThatCannotBeRemovedAreNamed) {
 TEST_F(Uninstall, DamagedEntryLeavesItsFolderAlone) {
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
+    // Program Files under its short name, where the system gives one.
+    char programFiles[MAX_PATH] = {};
+    if (!GetShortPathNameA("C:\\Program Files", programFiles, MAX_PATH)) std::strcpy(programFiles, "C:\\Program Files");
     const struct {
         std::string location;
         const char* why;
@@ -417,6 +422,7 @@ TEST_F(Uninstall, DamagedEntryLeavesItsFolderAlone) {
     } cases[] = {
         {"C:\\", "is the root of a drive", "является корнем диска", true},
         {windows, "is a folder of the system", "является папкой системы", true},
+        {programFiles, "is a folder of the system", "является папкой системы", true},
         {"Games\\Quonel Uninstall", "is not a full path", "не является полным путём", false},
     };
     for (const auto& c : cases) {
