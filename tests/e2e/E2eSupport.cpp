@@ -196,4 +196,50 @@ bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs) {
     return wentOn;
 }
 
+std::string PayloadFile(const std::string& name) { return EnvPath("VQ_PAYLOAD_DIR") + "\\" + name; }
+
+std::string ShellFolder(HKEY root, const char* name) {
+    std::string value =
+        RegRead(root, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name).value_or("");
+    if (!value.empty() && value.back() != '\\') value += '\\';
+    return value;
+}
+std::string StartMenuDir() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Programs") + "Quonel\\"; }
+std::string DesktopLink() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Desktop") + "Quonel.lnk"; }
+std::string UninstallLinkName() { return RussianRun() ? "Удаление программы.lnk" : "Uninstall the program.lnk"; }
+std::string WebsiteLinkName() { return RussianRun() ? "Интернет-сайт программы.url" : "Program's website.url"; }
+
+const char* const kPayloadFiles[16] = {
+    "VQuonel.exe", "vqf.pak", "vqm0.pak", "vqm1.pak", "vqm2.pak", "vqm3.pak",      "vqm4.pak",    "vqm5.pak",
+    "vqn.pak",     "vqq.pak", "vqrq.pak", "vqs.pak",  "vqt.pak",  "vqy.pak", "uninstall.exe", "riched32.dll"};
+
+ProgramThatIgnoresQuit::ProgramThatIgnoresQuit()
+    : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile")) {
+    thread_ = std::thread([this] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TVQMainForm";
+        RegisterClassA(&wc);
+        HWND w = CreateWindowA("TVQMainForm", "stubborn", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+        while (!stop_) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message == WM_QUIT) ++quitsIgnored_;
+                else DispatchMessageA(&m);
+            }
+            Sleep(10);
+        }
+        DestroyWindow(w);
+    });
+    vqtest::WaitUntil([] { return FindWindowA("TVQMainForm", nullptr) != nullptr; }, 5000);
+}
+
+ProgramThatIgnoresQuit::~ProgramThatIgnoresQuit() {
+    stop_ = true;
+    thread_.join();
+    if (mapping_) CloseHandle(mapping_);
+}
+
 }  // namespace e2e

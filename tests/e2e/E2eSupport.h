@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testdriver/TestDriver.h"
@@ -61,5 +63,34 @@ std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::stri
 // Whether the installer went on past its start-up checks: a window of its own
 // other than a message box appears, or it ends by itself having shown no box.
 bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs = 15000);
+
+// A file of the payload the installer under test carries (VQ_PAYLOAD_DIR).
+std::string PayloadFile(const std::string& name);
+// Where the installer puts its shortcuts, from the shell folders it reads, and
+// the names of the Start-menu files in the run's language (UTF-8).
+std::string ShellFolder(HKEY root, const char* name);
+std::string StartMenuDir();
+std::string DesktopLink();
+std::string UninstallLinkName();
+std::string WebsiteLinkName();
+
+// The sixteen files of an installation, in the order the installer writes them.
+extern const char* const kPayloadFiles[16];
+
+// A running copy of the program that ignores WM_QUIT: it holds the program's
+// mapping and a main window of its class, on a thread of this process, until
+// the guard ends.
+class ProgramThatIgnoresQuit {
+public:
+    ProgramThatIgnoresQuit();
+    ~ProgramThatIgnoresQuit();
+    int QuitsIgnored() const { return quitsIgnored_.load(); }
+
+private:
+    HANDLE mapping_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> quitsIgnored_{0};
+    std::thread thread_;
+};
 
 }  // namespace e2e

@@ -255,33 +255,13 @@ TEST_F(InstallFaults, PackageHeldOpenByAnotherProcessIsKept) {
 // A copy of the program that ignores WM_QUIT: the installer asks, waits its
 // pause and goes on.
 TEST_F(InstallFaults, RunningCopyThatIgnoresQuitDoesNotStopTheInstaller) {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile");
-    std::atomic<bool> stop{false};
-    std::atomic<int> quitsIgnored{0};
-    std::thread stubborn([&] {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TVQMainForm";
-        RegisterClassA(&wc);
-        HWND w = CreateWindowA("TVQMainForm", "stubborn", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-        while (!stop) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) ++quitsIgnored;
-                else DispatchMessageA(&m);
-            }
-            Sleep(10);
-        }
-        DestroyWindow(w);
-    });
-    vqtest::WaitUntil([] { return FindWindowA("TVQMainForm", nullptr) != nullptr; }, 5000);
-    InstallOnce();
-    stop = true;
-    stubborn.join();
-    CloseHandle(mapping);
-    EXPECT_EQ(quitsIgnored.load(), 1) << "asked once to quit";
+    int quitsIgnored = 0;
+    {
+        e2e::ProgramThatIgnoresQuit stubborn;
+        InstallOnce();
+        quitsIgnored = stubborn.QuitsIgnored();
+    }
+    EXPECT_EQ(quitsIgnored, 1) << "asked once to quit";
     EXPECT_EQ(e2e::ReadFileBytes(target_ + "VQuonel.exe"), e2e::ReadFileBytes(PayloadFile("VQuonel.exe")));
 }
 

@@ -13,28 +13,21 @@
 #include "Walkthrough.h"
 
 using e2e::InstallerRun;
+using e2e::DesktopLink;
+using e2e::kPayloadFiles;
+using e2e::PayloadFile;
+using e2e::StartMenuDir;
+using e2e::UninstallLinkName;
+using e2e::WebsiteLinkName;
 using e2e::RussianRun;
 
 namespace {
 
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const std::string kWowUninstallKey = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
-const std::string kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kTarget = "C:\\Games\\Quonel Test\\";
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
-std::string PayloadFile(const std::string& name) { return e2e::EnvPath("VQ_PAYLOAD_DIR") + "\\" + name; }
-
-std::string ShellFolder(HKEY root, const char* name) {
-    std::string value = e2e::RegRead(root, kShellFolders, name).value_or("");
-    if (!value.empty() && value.back() != '\\') value += '\\';
-    return value;
-}
-std::string StartMenuDir() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Programs") + "Quonel\\"; }
-std::string DesktopLink() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Desktop") + "Quonel.lnk"; }
-std::string UninstallLinkName() { return RussianRun() ? "Удаление программы.lnk" : "Uninstall the program.lnk"; }
-std::string WebsiteLinkName() { return RussianRun() ? "Интернет-сайт программы.url" : "Program's website.url"; }
-
 // Every trace of an installation, gone before and after each test.
 void RemoveInstallation() {
     e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);

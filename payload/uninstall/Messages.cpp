@@ -1,0 +1,134 @@
+#include "Messages.h"
+
+#include <windows.h>
+
+#include "Product.h"
+#include "Text.h"
+
+namespace uninstall {
+
+namespace {
+
+constexpr WORD kRussianBoxLanguage = MAKELANGID(LANG_RUSSIAN, SUBLANG_NEUTRAL);
+constexpr UINT kBoxStyle = MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND;
+
+// A text in both languages, Windows-1251 bytes.
+struct Bilingual {
+    const char* en;
+    const char* ru;
+};
+
+std::wstring Say(const Bilingual& text) { return Wide(RussianLocale() ? text.ru : text.en); }
+
+int Show(const std::wstring& text, UINT style) {
+    if (RussianLocale()) {
+        return MessageBoxExW(nullptr, text.c_str(), Wide(kProgramName).c_str(), style | kBoxStyle,
+                             kRussianBoxLanguage);
+    }
+    return MessageBoxW(nullptr, text.c_str(), Wide(kProgramNameEn).c_str(), style | kBoxStyle);
+}
+
+// The sentence on a folder named by the entry that is left alone.
+std::wstring RefusedFolderNote(const Work& work) {
+    if (work.refusedFolder.empty()) return std::wstring();
+    Bilingual why = {"is not a full path", "не является полным путём"};
+    if (work.refusedWhy == FolderVerdict::DriveRoot) why = {"is the root of a drive", "является корнем диска"};
+    if (work.refusedWhy == FolderVerdict::SystemFolder) why = {"is a folder of the system", "является папкой системы"};
+    return Say({"The folder named in the program's entry, \"", "Папка, указанная в записи программы, \""}) +
+           work.refusedFolder + L"\", " + Say(why) +
+           Say({": nothing is removed from it.", ": из неё ничего не удаляется."});
+}
+
+std::wstring FolderLine(const Work& work) {
+    if (work.installDir.empty()) {
+        return Say({"The program's folder is not known: only its shortcuts are removed.",
+                    "Папка программы неизвестна: удаляются только её ярлыки."});
+    }
+    return Say({"Folder: ", "Папка: "}) + WithoutBackslash(work.installDir);
+}
+
+void AddParagraph(std::wstring& text, const std::wstring& paragraph) {
+    if (!paragraph.empty()) text += L"\r\n\r\n" + paragraph;
+}
+
+}  // namespace
+
+bool RussianLocale() {
+    switch (GetUserDefaultLCID()) {
+        case 1026:  // Bulgarian
+        case 1049:  // Russian
+        case 1058:  // Ukrainian
+        case 1059:  // Belarusian
+        case 1087:  // Kazakh
+        case 1092:  // Tatar
+        case 2073:  // Russian (Moldova)
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool AskToRemove(const Work& work) {
+    std::wstring text = Say({"Remove Quonel and all of its components from this computer?",
+                             "Удалить программу \"Quonel\" и все её компоненты с этого компьютера?"});
+    AddParagraph(text, FolderLine(work));
+    AddParagraph(text, RefusedFolderNote(work));
+    return Show(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ReportNothingInstalled() {
+    Show(Say({"Quonel is not installed on this computer, or it has been removed already.\r\nThere is nothing to "
+              "remove.",
+              "Программа \"Quonel\" не установлена на этом компьютере или уже удалена.\r\nУдалять нечего."}),
+         MB_OK | MB_ICONINFORMATION);
+}
+
+void ReportProgramStillRunning() {
+    Show(Say({"Quonel is running and did not close when asked.\r\nNothing has been removed. Close the program and "
+              "start the removal again.",
+              "Программа \"Quonel\" запущена и не закрылась по запросу.\r\nНичего не удалено. Закройте программу и "
+              "запустите удаление ещё раз."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportRemoval(const Work& work, const Report& report, bool complete) {
+    std::wstring text = complete ? Say({"Quonel has been removed from this computer.",
+                                        "Программа \"Quonel\" удалена с этого компьютера."})
+                                 : Say({"Quonel has not been removed completely.",
+                                        "Программа \"Quonel\" удалена не полностью."});
+    const std::wstring folder = WithoutBackslash(work.installDir);
+    std::wstring removed;
+    auto item = [&](const std::wstring& line) { removed += L"\r\n    - " + line; };
+    if (report.filesRemoved > 0) {
+        item(Say({"the program's files (", "файлы программы ("}) + Number(report.filesRemoved) +
+             Say({") in ", ") в папке "}) + folder);
+    }
+    if (report.installFolder == FolderFate::Removed) item(Say({"the folder ", "папка "}) + folder);
+    if (report.startMenuRemoved) item(Say({"its shortcuts in the Start menu", "ярлыки в меню \"Пуск\""}));
+    if (report.desktopLinkRemoved) item(Say({"its shortcut on the desktop", "ярлык на \"Рабочем столе\""}));
+    if (report.entryRemoved) {
+        item(Say({"its entry in the list of installed programs", "запись в списке установленных программ"}));
+    }
+    AddParagraph(text, removed.empty() ? Say({"Nothing has been removed.", "Ничего не удалено."})
+                                       : Say({"Removed:", "Удалено:"}) + removed);
+    if (!report.notRemoved.empty()) {
+        std::wstring list = Say({"These could not be removed:", "Не удалось удалить:"});
+        for (const std::wstring& path : report.notRemoved) list += L"\r\n    " + path;
+        AddParagraph(text, list);
+    }
+    if (report.installFolder == FolderFate::Kept) {
+        AddParagraph(text, Say({"The folder ", "Папка "}) + folder +
+                               Say({" has been kept: it holds files that were not installed with the program.",
+                                    " сохранена: в ней есть файлы, установленные не с программой."}));
+    }
+    if (report.entryKept) {
+        AddParagraph(text, Say({"The entry in the list of installed programs has been kept, as the program file "
+                                "has not been removed.",
+                                "Запись в списке установленных программ сохранена, так как файл программы не "
+                                "удалён."}));
+    }
+    AddParagraph(text, RefusedFolderNote(work));
+    Show(text, MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+}  // namespace uninstall

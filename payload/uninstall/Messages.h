@@ -1,0 +1,21 @@
+// The uninstaller's message boxes: Russian in the seven Cyrillic locales,
+// English elsewhere, captioned with the product's name, like the installer's.
+#pragma once
+
+#include <string>
+
+#include "Removal.h"
+#include "Work.h"
+
+namespace uninstall {
+
+// True for the locales that get Russian messages.
+bool RussianLocale();
+
+// The one question; true on Yes.
+bool AskToRemove(const Work& work);
+void ReportNothingInstalled();
+void ReportProgramStillRunning();
+void ReportRemoval(const Work& work, const Report& report, bool complete);
+
+}  // namespace uninstall

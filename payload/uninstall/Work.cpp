@@ -1,0 +1,205 @@
+#include "Work.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "Product.h"
+#include "Text.h"
+#include "winlib/OwnedHandle.h"
+
+namespace uninstall {
+
+namespace {
+
+bool IsDriveForm(const std::wstring& path) {
+    return path.size() >= 2 && path[1] == L':' &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
+// "C:" or "\\server\share" (no further part) for a path in full form.
+bool IsRootForm(const std::wstring& path) {
+    if (IsDriveForm(path)) return path.size() <= 3;
+    if (path.rfind(L"\\\\", 0) != 0) return false;
+    const size_t shareStart = path.find(L'\\', 2);
+    return shareStart == std::wstring::npos || path.find(L'\\', shareStart + 1) == std::wstring::npos;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (size == 0) return std::wstring();
+        if (size < buffer.size()) return std::wstring(buffer.data(), size);
+        buffer.resize(size + 1);
+    }
+}
+
+// The long form of an existing path ("C:\\PROGRA~1" gives "C:\\Program Files"); the path itself otherwise.
+std::wstring LongPath(const std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (size == 0) return path;
+        if (size < buffer.size()) return std::wstring(buffer.data(), size);
+        buffer.resize(size + 1);
+    }
+}
+
+std::wstring ShellFolderPath(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return std::wstring();
+    return WithoutBackslash(path);
+}
+
+// A string value of an open key; empty when it is missing or no text.
+std::wstring ReadText(HKEY key, const wchar_t* name, bool* present = nullptr) {
+    if (present) *present = false;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::wstring();
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::wstring();
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
+        return std::wstring();
+    }
+    if (present) *present = true;
+    std::wstring text(buffer.data());
+    if (type == REG_EXPAND_SZ) {
+        std::vector<wchar_t> expanded(32768);
+        const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        text = length > 0 && length <= expanded.size() ? std::wstring(expanded.data()) : std::wstring();
+    }
+    return text;
+}
+
+std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
+    winlib::RegKey open;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | NativeView(), open.Receive()) != ERROR_SUCCESS) {
+        return std::wstring();
+    }
+    return ReadText(open.Get(), name);
+}
+
+void AddFolder(std::vector<std::wstring>& folders, const std::wstring& folder) {
+    const std::wstring path = WithBackslash(folder);
+    for (const std::wstring& known : folders) {
+        if (SameText(known, path)) return;
+    }
+    folders.push_back(path);
+}
+
+// A shell folder the installer may have used: full and below a root.
+bool IsPlainFullFolder(const std::wstring& path) {
+    const std::wstring trimmed = WithoutBackslash(path);
+    return !trimmed.empty() && SameText(WithoutBackslash(FullPath(trimmed)), trimmed) && !IsRootForm(trimmed);
+}
+
+}  // namespace
+
+unsigned long NativeView() {
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    return wow64 ? KEY_WOW64_64KEY : 0;
+}
+
+FolderVerdict CheckInstallFolder(const std::wstring& folder, const std::vector<std::wstring>& guarded,
+                                 const std::wstring& windowsFolder) {
+    if (folder.empty()) return FolderVerdict::Missing;
+    // A root keeps its "\" ("C:\"); any other folder is compared without it.
+    const std::wstring path = folder.size() == 3 && IsDriveForm(folder) ? folder : WithoutBackslash(folder);
+    if (path.empty()) return FolderVerdict::NotAbsolute;
+    const bool uncForm = path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\?\\", 0) != 0 &&
+                         path.rfind(L"\\\\.\\", 0) != 0;
+    const bool driveForm = IsDriveForm(path) && path.size() >= 3 && path[2] == L'\\';
+    if (!uncForm && !driveForm) return FolderVerdict::NotAbsolute;
+    // The plain form: what the system makes of it is the same text.
+    const std::wstring full = FullPath(path);
+    if (!SameText(full.size() == 3 ? full : WithoutBackslash(full), path)) return FolderVerdict::NotAbsolute;
+    if (IsRootForm(WithoutBackslash(path))) return FolderVerdict::DriveRoot;
+    // Compared in both forms: a short name is the same folder as its long one.
+    for (const std::wstring& form : {path, WithoutBackslash(LongPath(path))}) {
+        if (SameOrInside(form, WithoutBackslash(windowsFolder))) return FolderVerdict::SystemFolder;
+        for (const std::wstring& g : guarded) {
+            if (!g.empty() && SameOrInside(WithoutBackslash(g), form)) return FolderVerdict::SystemFolder;
+        }
+    }
+    return FolderVerdict::Usable;
+}
+
+std::wstring WindowsFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const UINT size = GetWindowsDirectoryW(path, MAX_PATH);
+    return size > 0 && size < MAX_PATH ? WithoutBackslash(path) : std::wstring();
+}
+
+std::vector<std::wstring> GuardedFolders() {
+    std::vector<std::wstring> folders;
+    const int csidls[] = {CSIDL_WINDOWS,          CSIDL_SYSTEM,           CSIDL_PROGRAM_FILES,
+                          CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
+                          CSIDL_COMMON_APPDATA,   CSIDL_PROFILE,          CSIDL_APPDATA,
+                          CSIDL_LOCAL_APPDATA,    CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
+                          CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS, CSIDL_STARTMENU,
+                          CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS};
+    for (int csidl : csidls) {
+        const std::wstring path = ShellFolderPath(csidl);
+        if (!path.empty()) folders.push_back(path);
+    }
+    // The native Program Files folders, which a 32-bit program's shell folders do not name.
+    const std::wstring currentVersion = L"Software\\Microsoft\\Windows\\CurrentVersion";
+    for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir", L"CommonFilesDir"}) {
+        const std::wstring path = WithoutBackslash(ReadRegistryText(HKEY_LOCAL_MACHINE, currentVersion, name));
+        if (!path.empty()) folders.push_back(path);
+    }
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD size = GetTempPathW(MAX_PATH + 1, temp);
+    if (size > 0 && size <= MAX_PATH) folders.push_back(WithoutBackslash(temp));
+    return folders;
+}
+
+Work FindWork(const std::wstring& ownFolder) {
+    Work work;
+    const std::vector<std::wstring> guarded = GuardedFolders();
+    const std::wstring windows = WindowsFolder();
+
+    std::wstring recorded;
+    bool recordedPresent = false;
+    {
+        winlib::RegKey entry;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kUninstallKey).c_str(), 0, KEY_READ | NativeView(),
+                          entry.Receive()) == ERROR_SUCCESS) {
+            work.entryFound = true;
+            recorded = ReadText(entry.Get(), L"InstallLocation", &recordedPresent);
+        }
+    }
+    if (recordedPresent) {
+        const FolderVerdict verdict = CheckInstallFolder(recorded, guarded, windows);
+        if (verdict == FolderVerdict::Usable) {
+            work.installDir = WithBackslash(WithoutBackslash(recorded));
+        } else if (verdict != FolderVerdict::Missing) {
+            work.refusedFolder = recorded;
+            work.refusedWhy = verdict;
+        }
+    }
+    if (work.installDir.empty() && CheckInstallFolder(ownFolder, guarded, windows) == FolderVerdict::Usable) {
+        work.installDir = WithBackslash(WithoutBackslash(ownFolder));
+    }
+
+    // The installer takes the programs and desktop folders from the registry's
+    // shell folders; the shell's own answer is asked as well.
+    const std::wstring shellFolders = Wide(kShellFoldersKey);
+    std::vector<std::wstring> programs = {ReadRegistryText(HKEY_LOCAL_MACHINE, shellFolders, L"Common Programs"),
+                                          ReadRegistryText(HKEY_CURRENT_USER, shellFolders, L"Programs"),
+                                          ShellFolderPath(CSIDL_COMMON_PROGRAMS), ShellFolderPath(CSIDL_PROGRAMS)};
+    for (const std::wstring& folder : programs) {
+        if (!IsPlainFullFolder(folder)) continue;
+        for (const char* name : {kProgramName, kProgramNameEn}) AddFolder(work.startMenuDirs, WithBackslash(folder) + Wide(name));
+    }
+    for (const std::wstring& folder : {ReadRegistryText(HKEY_LOCAL_MACHINE, shellFolders, L"Common Desktop"),
+                                       ShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY)}) {
+        if (IsPlainFullFolder(folder)) AddFolder(work.desktopDirs, folder);
+    }
+    return work;
+}
+
+}  // namespace uninstall

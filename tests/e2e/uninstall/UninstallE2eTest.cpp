@@ -1,0 +1,517 @@
+// The uninstaller end to end: a real installation through the wizard, then the
+// uninstaller started the ways a person starts it, its boxes answered, and
+// what is left on the disk and in the registry read independently.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include <cstring>
+
+#include "Walkthrough.h"
+
+using e2e::DesktopLink;
+using e2e::kPayloadFiles;
+using e2e::PayloadFile;
+using e2e::StartMenuDir;
+using e2e::RussianRun;
+using vqtest::Utf8FromWide;
+using vqtest::WideFromUtf8;
+
+namespace {
+
+const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
+const char* const kTarget = "C:\\Games\\Quonel Uninstall\\";
+const char* const kFolder = "C:\\Games\\Quonel Uninstall";
+
+std::string UninstallLink() { return StartMenuDir() + e2e::UninstallLinkName(); }
+std::string WebsiteLink() { return StartMenuDir() + e2e::WebsiteLinkName(); }
+
+// File checks by UTF-8 path, through the wide calls.
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Yes() { return RussianRun() ? "Да" : "Yes"; }
+std::string No() { return RussianRun() ? "Нет" : "No"; }
+std::string Ok() { return RussianRun() ? "ОК" : "OK"; }
+std::string Say(const std::string& en, const std::string& ru) { return RussianRun() ? ru : en; }
+
+std::string Question(const std::string& folder) {
+    return Say("Remove Quonel and all of its components from this computer?\r\n\r\nFolder: ",
+               "Удалить программу \"Quonel\" и все её компоненты с этого компьютера?\r\n\r\nПапка: ") +
+           folder;
+}
+
+// The closing message of a removal that reached every item.
+std::string RemovedMessage(const std::string& folder, bool folderRemoved, bool desktop) {
+    std::string text = Say("Quonel has been removed from this computer.\r\n\r\nRemoved:",
+                           "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:");
+    text += Say("\r\n    - the program's files (16) in ", "\r\n    - файлы программы (16) в папке ") + folder;
+    if (folderRemoved) text += Say("\r\n    - the folder ", "\r\n    - папка ") + folder;
+    text += Say("\r\n    - its shortcuts in the Start menu", "\r\n    - ярлыки в меню \"Пуск\"");
+    if (desktop) text += Say("\r\n    - its shortcut on the desktop", "\r\n    - ярлык на \"Рабочем столе\"");
+    text += Say("\r\n    - its entry in the list of installed programs",
+                "\r\n    - запись в списке установленных программ");
+    return text;
+}
+
+std::string KeptFolderNote(const std::string& folder) {
+    return Say("\r\n\r\nThe folder " + folder + " has been kept: it holds files that were not installed with the "
+                                                 "program.",
+               "\r\n\r\nПапка " + folder + " сохранена: в ней есть файлы, установленные не с программой.");
+}
+
+// The uninstaller's folders below the temporary folder: its copies that finish the removal.
+std::vector<std::string> FinishingCopies() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((std::string(temp) + "vq-uninstall-*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(std::string(temp) + entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
+}
+
+// The deletions scheduled for the next start of Windows, as paths without "\??\".
+std::vector<std::string> ScheduledDeletions() {
+    std::vector<std::string> out;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+        return out;
+    }
+    DWORD size = 0, type = 0;
+    std::vector<wchar_t> data;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        data.assign(size / sizeof(wchar_t) + 2, L'\0');
+        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size);
+    }
+    RegCloseKey(key);
+    // Pairs of strings: the source, then an empty target for a deletion.
+    std::vector<std::wstring> strings;
+    for (size_t at = 0; at < data.size() && data[at];) {
+        std::wstring s(&data[at]);
+        at += s.size() + 1;
+        strings.push_back(s);
+        std::wstring target(at < data.size() ? &data[at] : L"");
+        at += target.size() + 1;
+        if (!target.empty()) strings.pop_back();
+    }
+    for (std::wstring s : strings) {
+        if (s.rfind(L"\\??\\", 0) == 0) s = s.substr(4);
+        out.push_back(Utf8FromWide(s));
+    }
+    return out;
+}
+
+bool Scheduled(const std::string& path) {
+    for (const std::string& s : ScheduledDeletions()) {
+        if (_stricmp(s.c_str(), path.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// A program started by a wide command line or through the shell.
+class Started {
+public:
+    ~Started() {
+        if (process_) CloseHandle(process_);
+    }
+    bool Run(const std::string& commandLine, const std::string& folder = std::string()) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        std::wstring line = WideFromUtf8(commandLine);
+        const std::wstring cwd = WideFromUtf8(folder);
+        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : cwd.c_str(),
+                            &startup, &info)) {
+            return false;
+        }
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        id_ = info.dwProcessId;
+        return true;
+    }
+    DWORD Id() const { return id_; }
+    std::optional<DWORD> Wait(int timeoutMs) {
+        if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        return code;
+    }
+    void Kill() {
+        if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 9);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// Every trace of an installation, gone before and after each test.
+void RemoveInstallation() {
+    for (HWND w = FindWindowA("TVQMainForm", nullptr); w; w = FindWindowA("TVQMainForm", nullptr)) {
+        PostMessageA(w, WM_QUIT, 0, 0);
+        vqtest::WaitUntil([&] { return !IsWindow(w); }, 5000);
+    }
+    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);
+    e2e::RemoveTree("C:\\Games");
+    e2e::RemoveTree("C:\\Program Files\\VQuonel");
+    e2e::RemoveTree(StartMenuDir());
+    DeleteFileA(DesktopLink().c_str());
+}
+
+class Uninstall : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void SetUp() override {
+        RemoveInstallation();
+        copiesBefore_ = FinishingCopies();
+    }
+    void TearDown() override {
+        if (uninstaller_) uninstaller_->Kill();
+        RemoveInstallation();
+        // The finishing copies of this test; their scheduled deletion stays for the prefix's next start.
+        for (const std::string& copy : FinishingCopies()) {
+            if (std::find(copiesBefore_.begin(), copiesBefore_.end(), copy) == copiesBefore_.end()) {
+                e2e::RemoveTree(copy);
+            }
+        }
+    }
+
+    // An installation through the wizard into kTarget.
+    void Install(bool desktop) {
+        e2e::InstallerRun run(e2e::EnvPath("VQ_INSTALLER"));
+        ASSERT_TRUE(run.OpenWizard());
+        run.AcceptLicence();
+        run.Confirm(std::string(kTarget), desktop, false);
+        auto closing = run.WaitForClosingMessage();
+        ASSERT_TRUE(closing);
+        run.Close(*closing);
+        ASSERT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
+        ASSERT_TRUE(e2e::FileExists(std::string(kTarget) + "uninstall.exe"));
+        ASSERT_TRUE(Exists(UninstallLink()));
+    }
+
+    // Starts the installed uninstaller as a program of its own.
+    Started& StartUninstaller(const std::string& file = std::string(kTarget) + "uninstall.exe") {
+        uninstaller_ = std::make_unique<Started>();
+        EXPECT_TRUE(uninstaller_->Run("\"" + file + "\"")) << file;
+        return *uninstaller_;
+    }
+
+    // The next box of `processId` (0: of any process), expected with this text and these buttons.
+    std::optional<vqtest::MessageBoxInfo> Box(DWORD processId, const std::string& text,
+                                              const std::vector<std::string>& buttons) {
+        auto box = vqtest::WaitForMessageBox(processId, 30000);
+        if (!box) {
+            ADD_FAILURE() << "no box; expected: " << text;
+            return std::nullopt;
+        }
+        EXPECT_EQ(box->caption, "Quonel");
+        EXPECT_EQ(box->text, text);
+        EXPECT_EQ(box->buttons, buttons);
+        return box;
+    }
+
+    void Answer(const std::optional<vqtest::MessageBoxInfo>& box, const std::string& label) {
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(vqtest::AnswerMessageBox(*box, label));
+        ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000));
+    }
+
+    // The question answered Yes and the closing message read and closed.
+    std::string RemoveAnswering(DWORD processId, const std::string& question) {
+        Answer(Box(processId, question, {Yes(), No()}), Yes());
+        auto closing = vqtest::WaitForMessageBox(processId, 30000);
+        if (!closing) {
+            ADD_FAILURE() << "no closing message";
+            return std::string();
+        }
+        EXPECT_EQ(closing->caption, "Quonel");
+        EXPECT_EQ(closing->buttons, std::vector<std::string>{Ok()});
+        Answer(closing, Ok());
+        return closing->text;
+    }
+
+    // Nothing of the product is left; its own uninstaller goes a moment after it ends.
+    void ExpectNothingLeft(const std::string& folder) {
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(folder + "\\uninstall.exe"); }, 15000))
+            << "uninstall.exe is still there";
+        for (const char* name : kPayloadFiles) EXPECT_FALSE(Exists(folder + "\\" + name)) << name;
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(folder); }, 5000)) << "the install folder is still there";
+        EXPECT_FALSE(Exists(StartMenuDir())) << "the Start-menu folder is still there";
+        EXPECT_FALSE(Exists(DesktopLink()));
+        EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+        const std::string listed = e2e::CaptureOutput("uninstaller.exe --list");
+        EXPECT_EQ(listed.find("VQuonel"), std::string::npos) << listed;
+    }
+
+    // The finishing copy that this test's uninstaller made: its file is
+    // scheduled for deletion at the next start of Windows, then its folder.
+    void ExpectFinishingCopyScheduled() {
+        std::vector<std::string> fresh;
+        for (const std::string& copy : FinishingCopies()) {
+            if (std::find(copiesBefore_.begin(), copiesBefore_.end(), copy) == copiesBefore_.end()) {
+                fresh.push_back(copy);
+            }
+        }
+        ASSERT_EQ(fresh.size(), 1u) << "one finishing copy";
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return Scheduled(fresh[0] + "\\uninstall.exe"); }, 10000))
+            << fresh[0] << "\\uninstall.exe is not scheduled for deletion";
+        EXPECT_TRUE(Scheduled(fresh[0])) << fresh[0];
+        const auto scheduled = ScheduledDeletions();
+        const auto position = [&](const std::string& path) {
+            for (size_t i = 0; i < scheduled.size(); ++i) {
+                if (_stricmp(scheduled[i].c_str(), path.c_str()) == 0) return i;
+            }
+            return scheduled.size();
+        };
+        EXPECT_LT(position(fresh[0] + "\\uninstall.exe"), position(fresh[0])) << "the file goes before its folder";
+    }
+
+    void ExpectInstallationWhole(bool desktop) {
+        for (const char* name : kPayloadFiles) {
+            EXPECT_EQ(e2e::ReadFileBytes(std::string(kTarget) + name), e2e::ReadFileBytes(PayloadFile(name))) << name;
+        }
+        EXPECT_TRUE(Exists(StartMenuDir() + "Quonel.lnk"));
+        EXPECT_TRUE(Exists(UninstallLink()));
+        EXPECT_TRUE(Exists(WebsiteLink()));
+        EXPECT_EQ(Exists(DesktopLink()), desktop);
+        EXPECT_EQ(e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"),
+                  std::optional<std::string>(kFolder));
+    }
+
+    std::unique_ptr<Started> uninstaller_;
+    std::vector<std::string> copiesBefore_;
+};
+
+TEST_F(Uninstall, StartMenuShortcutRemovesEverything) {
+    Install(true);
+    // As the shell opens the shortcut; the boxes belong to the program it starts.
+    uninstaller_ = std::make_unique<Started>();
+    ASSERT_TRUE(uninstaller_->Run("start.exe /wait \"" + UninstallLink() + "\""));
+    const std::string closing = RemoveAnswering(0, Question(kFolder));
+    EXPECT_EQ(closing, RemovedMessage(kFolder, true, true));
+    EXPECT_EQ(uninstaller_->Wait(10000), std::optional<DWORD>(0)) << "the uninstaller's exit code";
+    ExpectNothingLeft(kFolder);
+    ExpectFinishingCopyScheduled();
+}
+
+TEST_F(Uninstall, SystemListRemovesEverything) {
+    Install(false);
+    Started list;
+    ASSERT_TRUE(list.Run("uninstaller.exe --remove VQuonel"));
+    // The boxes belong to the uninstaller that the system's list starts.
+    Answer(Box(0, Question(kFolder), {Yes(), No()}), Yes());
+    auto closing = Box(0, RemovedMessage(kFolder, true, false), {Ok()});
+    Answer(closing, Ok());
+    EXPECT_TRUE(list.Wait(30000));
+    ExpectNothingLeft(kFolder);
+    ExpectFinishingCopyScheduled();
+}
+
+TEST_F(Uninstall, NoChangesNothing) {
+    Install(true);
+    Started& uninstaller = StartUninstaller();
+    Answer(Box(uninstaller.Id(), Question(kFolder), {Yes(), No()}), No());
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(1));
+    EXPECT_TRUE(vqtest::TopLevelWindows(uninstaller.Id()).empty());
+    ExpectInstallationWhole(true);
+    EXPECT_EQ(FinishingCopies(), copiesBefore_) << "no finishing copy";
+}
+
+TEST_F(Uninstall, RunningProgramIsClosedFirst) {
+    Install(false);
+    vqtest::Process program;
+    ASSERT_TRUE(program.Start(std::string("\"") + kTarget + "VQuonel.exe\"", kFolder));
+    ASSERT_TRUE(vqtest::WaitForWindow(program.Id(), "TVQMainForm", 20000));
+    Started& uninstaller = StartUninstaller();
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
+    EXPECT_EQ(program.Wait(0), std::optional<DWORD>(0)) << "the program ended on WM_QUIT before the removal";
+    EXPECT_EQ(closing, RemovedMessage(kFolder, true, false));
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
+    ExpectNothingLeft(kFolder);
+}
+
+// A program that ignores WM_QUIT keeps running: nothing is removed.
+TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
+    Install(true);
+    auto stubborn = std::make_unique<e2e::ProgramThatIgnoresQuit>();
+    Started& uninstaller = StartUninstaller();
+    Answer(Box(uninstaller.Id(), Question(kFolder), {Yes(), No()}), Yes());
+    auto box = Box(uninstaller.Id(),
+                   Say("Quonel is running and did not close when asked.\r\nNothing has been removed. Close the "
+                       "program and start the removal again.",
+                       "Программа \"Quonel\" запущена и не закрылась по запросу.\r\nНичего не удалено. Закройте "
+                       "программу и запустите удаление ещё раз."),
+                   {Ok()});
+    ExpectInstallationWhole(true);
+    Answer(box, Ok());
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(2));
+    EXPECT_EQ(stubborn->QuitsIgnored(), 1) << "asked once to quit";
+    stubborn.reset();
+    ExpectInstallationWhole(true);
+}
+
+TEST_F(Uninstall, UsersFileKeepsTheFolder) {
+    Install(false);
+    const std::string notes = std::string(kTarget) + "my notes.txt";
+    ASSERT_TRUE(e2e::WriteFileBytes(notes, {'m', 'i', 'n', 'e'}));
+    Started& uninstaller = StartUninstaller();
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
+    EXPECT_EQ(closing, RemovedMessage(kFolder, false, false) + KeptFolderNote(kFolder));
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
+    EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
+    for (const char* name : kPayloadFiles) EXPECT_FALSE(Exists(std::string(kTarget) + name)) << name;
+    EXPECT_EQ(e2e::ReadFileBytes(notes), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+    EXPECT_FALSE(Exists(StartMenuDir()));
+    EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// A file held open without sharing and a read-only one stay and are named;
+// the rest goes, the entry too (the program file is gone), the folder stays.
+TEST_F(Uninstall, FilesThatCannotBeRemovedAreNamed) {
+    Install(false);
+    const std::string held = std::string(kTarget) + "vqm1.pak";
+    const std::string readOnly = std::string(kTarget) + "vqt.pak";
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    Started& uninstaller = StartUninstaller();
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
+    CloseHandle(file);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(closing,
+              Say("Quonel has not been removed completely.\r\n\r\nRemoved:\r\n    - the program's files (14) in ",
+                  "Программа \"Quonel\" удалена не полностью.\r\n\r\nУдалено:\r\n    - файлы программы (14) в папке ") +
+                  kFolder +
+                  Say("\r\n    - its shortcuts in the Start menu\r\n    - its entry in the list of installed programs",
+                      "\r\n    - ярлыки в меню \"Пуск\"\r\n    - запись в списке установленных программ") +
+                  Say("\r\n\r\nThese could not be removed:", "\r\n\r\nНе удалось удалить:") + "\r\n    " + held +
+                  "\r\n    " + readOnly + KeptFolderNote(kFolder));
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(3));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_TRUE(Exists(readOnly));
+    EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
+    EXPECT_FALSE(Exists(std::string(kTarget) + "VQuonel.exe"));
+    EXPECT_FALSE(Exists(std::string(kTarget) + "vqm0.pak"));
+    EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// An entry whose folder is no place to remove files from: that folder is left
+// alone, and the installation is removed from the uninstaller's own folder.
+TEST_F(Uninstall, DamagedEntryLeavesItsFolderAlone) {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    // Program Files under its short name, where the system gives one.
+    char programFiles[MAX_PATH] = {};
+    if (!GetShortPathNameA("C:\\Program Files", programFiles, MAX_PATH)) std::strcpy(programFiles, "C:\\Program Files");
+    const struct {
+        std::string location;
+        const char* why;
+        const char* whyRu;
+        bool plant;
+    } cases[] = {
+        {"C:\\", "is the root of a drive", "является корнем диска", true},
+        {windows, "is a folder of the system", "является папкой системы", true},
+        {programFiles, "is a folder of the system", "является папкой системы", true},
+        {"Games\\Quonel Uninstall", "is not a full path", "не является полным путём", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        RemoveInstallation();
+        Install(false);
+        e2e::RegWrite(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", c.location);
+        // Files under the product's names in that folder are not the product's.
+        std::string planted = c.location;
+        if (planted.back() != '\\') planted += '\\';
+        const std::vector<std::string> decoys = {planted + "vqf.pak", planted + "vqs.pak"};
+        if (c.plant) {
+            for (const std::string& d : decoys) ASSERT_TRUE(e2e::WriteFileBytes(d, {'d', 'e', 'c', 'o', 'y'})) << d;
+        }
+        const std::string note = Say("The folder named in the program's entry, \"",
+                                     "Папка, указанная в записи программы, \"") +
+                                 c.location + "\", " + Say(c.why, c.whyRu) +
+                                 Say(": nothing is removed from it.", ": из неё ничего не удаляется.");
+        Started& uninstaller = StartUninstaller();
+        const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder) + "\r\n\r\n" + note);
+        EXPECT_EQ(closing, RemovedMessage(kFolder, true, false) + "\r\n\r\n" + note);
+        EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
+        if (c.plant) {
+            for (const std::string& d : decoys) {
+                EXPECT_EQ(e2e::ReadFileBytes(d), (std::vector<unsigned char>{'d', 'e', 'c', 'o', 'y'})) << d;
+                DeleteFileA(d.c_str());
+            }
+        }
+        ExpectNothingLeft(kFolder);
+    }
+}
+
+TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
+    Install(true);
+    {
+        Started& first = StartUninstaller();
+        RemoveAnswering(first.Id(), Question(kFolder));
+        ASSERT_EQ(first.Wait(10000), std::optional<DWORD>(0));
+        ExpectNothingLeft(kFolder);
+    }
+    copiesBefore_ = FinishingCopies();
+    // The product's uninstaller, started again from a folder of its own.
+    const std::string folder = e2e::FreshTempFolder("vq-second-run");
+    ASSERT_TRUE(CopyFileA(PayloadFile("uninstall.exe").c_str(), (folder + "uninstall.exe").c_str(), FALSE));
+    Started& second = StartUninstaller(folder + "uninstall.exe");
+    auto box = Box(second.Id(),
+                   Say("Quonel is not installed on this computer, or it has been removed already.\r\nThere is "
+                       "nothing to remove.",
+                       "Программа \"Quonel\" не установлена на этом компьютере или уже удалена.\r\nУдалять "
+                       "нечего."),
+                   {Ok()});
+    Answer(box, Ok());
+    EXPECT_EQ(second.Wait(10000), std::optional<DWORD>(0));
+    EXPECT_TRUE(e2e::FileExists(folder + "uninstall.exe")) << "it removes nothing, not even itself";
+    EXPECT_EQ(FinishingCopies(), copiesBefore_);
+    e2e::RemoveTree(folder);
+}
+
+// An installation in a folder whose name no ANSI code page holds: the paths
+// are handled in UTF-16 throughout.
+TEST_F(Uninstall, FolderNameOutsideTheCodePage) {
+    const std::string folder = "C:\\Games\\Квонель Ωμέγα 東京";
+    ASSERT_TRUE(CreateDirectoryA("C:\\Games", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr));
+    for (const char* name : kPayloadFiles) {
+        ASSERT_TRUE(CopyFileW(WideFromUtf8(PayloadFile(name)).c_str(), WideFromUtf8(folder + "\\" + name).c_str(),
+                              FALSE))
+            << name;
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WideFromUtf8(kUninstallKey).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring location = WideFromUtf8(folder);
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                   static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    Started& uninstaller = StartUninstaller(folder + "\\uninstall.exe");
+    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(folder));
+    EXPECT_EQ(closing, Say("Quonel has been removed from this computer.\r\n\r\nRemoved:\r\n    - the program's files "
+                           "(16) in ",
+                           "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:\r\n    - файлы "
+                           "программы (16) в папке ") +
+                           folder + Say("\r\n    - the folder ", "\r\n    - папка ") + folder +
+                           Say("\r\n    - its entry in the list of installed programs",
+                               "\r\n    - запись в списке установленных программ"));
+    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
+    ExpectNothingLeft(folder);
+}
+
+}  // namespace

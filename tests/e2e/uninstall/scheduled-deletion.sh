@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The uninstaller's finishing copy is deleted at the next start of Windows.
+# In a prefix of its own (its server is ended and started afresh, which the
+# shared test prefixes must not see): an installation laid out by hand, the
+# uninstaller run and answered, then the prefix started again, as Windows
+# starts again. Wine carries out the scheduled deletions when its server
+# starts afresh.
+#   scheduled-deletion.sh PREFIX_DIR PAYLOAD_DIR VQDRIVE_EXE
+set -euo pipefail
+dir=$1 payload=$2 vqdrive=$3
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" LC_ALL=C.UTF-8 LANG=C.UTF-8
+"$root/tools/make-prefix.sh" "$dir" win32 >/dev/null
+trap 'wineserver -k 2>/dev/null || true' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+install=$dir/drive_c/Games/Quonel
+temp=$dir/drive_c/users/$(whoami)/Temp
+rm -rf "$dir/drive_c/Games" "$temp"/vq-uninstall-*
+mkdir -p "$install"
+for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do cp "$payload/$f" "$install/"; done
+wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VQuonel' /v InstallLocation \
+  /d 'C:\Games\Quonel' /f >/dev/null 2>&1
+
+wine 'C:\Games\Quonel\uninstall.exe' &
+run=$!
+wine "$vqdrive" answer-box Yes 20000 >/dev/null || fail "no question"
+wine "$vqdrive" answer-box OK 20000 >/dev/null || fail "no closing message"
+wait "$run" || fail "the uninstaller ended with $?"
+for _ in $(seq 1 100); do [ -e "$install" ] || break; sleep 0.1; done
+[ ! -e "$install" ] || fail "the install folder is still there: $(ls "$install")"
+copies=$(find "$temp" -maxdepth 1 -name 'vq-uninstall-*')
+[ "$(echo "$copies" | grep -c .)" = 1 ] || fail "expected one finishing copy, found: $copies"
+[ -f "$copies/uninstall.exe" ] || fail "the finishing copy is not in $copies"
+echo "finishing copy before the restart: ${copies#"$dir"/}"
+
+# Windows starts again: the server ends and starts afresh.
+wineserver -k
+wineserver -w
+wine cmd /c exit >/dev/null 2>&1
+for _ in $(seq 1 300); do [ -e "$copies" ] || break; sleep 0.1; done
+[ ! -e "$copies" ] || fail "$copies is still there after the restart"
+echo "after the restart: the finishing copy and its folder are gone"
