@@ -209,10 +209,6 @@ std::string DesktopLink() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Deskt
 std::string UninstallLinkName() { return RussianRun() ? "Удаление программы.lnk" : "Uninstall the program.lnk"; }
 std::string WebsiteLinkName() { return RussianRun() ? "Интернет-сайт программы.url" : "Program's website.url"; }
 
-const char* const kPayloadFiles[16] = {
-    "VQuonel.exe", "vqf.pak", "vqm0.pak", "vqm1.pak", "vqm2.pak", "vqm3.pak",      "vqm4.pak",    "vqm5.pak",
-    "vqn.pak",     "vqq.pak", "vqrq.pak", "vqs.pak",  "vqt.pak",  "vqy.pak", "uninstall.exe", "riched32.dll"};
-
 ProgramThatIgnoresQuit::ProgramThatIgnoresQuit()
     : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile")) {
     thread_ = std::thread([this] {

@@ -74,9 +74,6 @@ std::string DesktopLink();
 std::string UninstallLinkName();
 std::string WebsiteLinkName();
 
-// The sixteen files of an installation, in the order the installer writes them.
-extern const char* const kPayloadFiles[16];
-
 // A running copy of the program that ignores WM_QUIT: it holds the program's
 // mapping and a main window of its class, on a thread of this process, until
 // the guard ends.

@@ -14,7 +14,6 @@
 
 using e2e::InstallerRun;
 using e2e::DesktopLink;
-using e2e::kPayloadFiles;
 using e2e::PayloadFile;
 using e2e::StartMenuDir;
 using e2e::UninstallLinkName;

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
+#include "VQPayloadTable.h"
 #include "Walkthrough.h"
 
 using e2e::DesktopLink;
-using e2e::kPayloadFiles;
 using e2e::PayloadFile;
 using e2e::StartMenuDir;
 using e2e::RussianRun;
@@ -245,7 +245,7 @@ protected:
     void ExpectNothingLeft(const std::string& folder) {
         EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(folder + "\\uninstall.exe"); }, 15000))
             << "uninstall.exe is still there";
-        for (const char* name : kPayloadFiles) EXPECT_FALSE(Exists(folder + "\\" + name)) << name;
+        for (const vqpayload::File& file : vqpayload::kFiles) EXPECT_FALSE(Exists(folder + "\\" + file.name)) << file.name;
         EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(folder); }, 5000)) << "the install folder is still there";
         EXPECT_FALSE(Exists(StartMenuDir())) << "the Start-menu folder is still there";
         EXPECT_FALSE(Exists(DesktopLink()));
@@ -278,8 +278,9 @@ protected:
     }
 
     void ExpectInstallationWhole(bool desktop) {
-        for (const char* name : kPayloadFiles) {
-            EXPECT_EQ(e2e::ReadFileBytes(std::string(kTarget) + name), e2e::ReadFileBytes(PayloadFile(name))) << name;
+        for (const vqpayload::File& file : vqpayload::kFiles) {
+            EXPECT_EQ(e2e::ReadFileBytes(std::string(kTarget) + file.name), e2e::ReadFileBytes(PayloadFile(file.name)))
+                << file.name;
         }
         EXPECT_TRUE(Exists(StartMenuDir() + "Quonel.lnk"));
         EXPECT_TRUE(Exists(UninstallLink()));
@@ -370,7 +371,7 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
     EXPECT_EQ(closing, RemovedMessage(kFolder, false, false) + KeptFolderNote(kFolder));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
     EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
-    for (const char* name : kPayloadFiles) EXPECT_FALSE(Exists(std::string(kTarget) + name)) << name;
+    for (const vqpayload::File& file : vqpayload::kFiles) EXPECT_FALSE(Exists(std::string(kTarget) + file.name)) << file.name;
     EXPECT_EQ(e2e::ReadFileBytes(notes), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
     EXPECT_FALSE(Exists(StartMenuDir()));
     EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
@@ -487,10 +488,10 @@ TEST_F(Uninstall, FolderNameOutsideTheCodePage) {
     const std::string folder = "C:\\Games\\Квонель Ωμέγα 東京";
     ASSERT_TRUE(CreateDirectoryA("C:\\Games", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr));
-    for (const char* name : kPayloadFiles) {
-        ASSERT_TRUE(CopyFileW(WideFromUtf8(PayloadFile(name)).c_str(), WideFromUtf8(folder + "\\" + name).c_str(),
-                              FALSE))
-            << name;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        ASSERT_TRUE(CopyFileW(WideFromUtf8(PayloadFile(file.name)).c_str(),
+                              WideFromUtf8(folder + "\\" + file.name).c_str(), FALSE))
+            << file.name;
     }
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, WideFromUtf8(kUninstallKey).c_str(), 0, nullptr, 0,

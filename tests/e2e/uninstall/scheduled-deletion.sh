@@ -5,11 +5,12 @@
 # uninstaller run and answered, then the prefix started again, as Windows
 # starts again. Wine carries out the scheduled deletions when its server
 # starts afresh.
-#   scheduled-deletion.sh PREFIX_DIR PAYLOAD_DIR VQDRIVE_EXE
+#   scheduled-deletion.sh PREFIX_DIR PAYLOAD_DIR PAYLOAD_TABLE VQDRIVE_EXE
 set -euo pipefail
-dir=$1 payload=$2 vqdrive=$3
+dir=$1 payload=$2 table=$3 vqdrive=$4
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" LC_ALL=C.UTF-8 LANG=C.UTF-8
+source "$root/tools/wine-env.sh"
+export WINEPREFIX=$dir LC_ALL=C.UTF-8 LANG=C.UTF-8
 "$root/tools/make-prefix.sh" "$dir" win32 >/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,7 +19,7 @@ install=$dir/drive_c/Games/Quonel
 temp=$dir/drive_c/users/$(whoami)/Temp
 rm -rf "$dir/drive_c/Games" "$temp"/vq-uninstall-*
 mkdir -p "$install"
-for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do cp "$payload/$f" "$install/"; done
+while read -r f _; do cp "$payload/$f" "$install/"; done <"$table"
 wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VQuonel' /v InstallLocation \
   /d 'C:\Games\Quonel' /f >/dev/null 2>&1
 
