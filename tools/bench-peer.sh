@@ -70,11 +70,15 @@ fi
 if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_peer_check >>"$log" 2>&1; then
   note check.not_measured "the check program does not build (see $log)"
 fi
+if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_write >>"$log" 2>&1; then
+  note write.not_measured "the write program does not build (see $log)"
+fi
 
 payload=$build/payload
 peerdir=$build/tests/bench/peer
 stepper=$peerdir/vq_bench_peer.exe
 checker=$build/tests/bench/peer/vq_bench_peer_check.exe
+writer=$build/tests/bench/vq_bench_write.exe
 sampler=$root/tests/bench/peer/peak_rss.py
 ours=$build/VQSetup.exe
 nsis=$peerdir/QuonelPeer.exe
@@ -142,12 +146,18 @@ for r in $(seq 1 "$rounds"); do
   if [ "$ours_ok" = 1 ] && [ -f "$checker" ]; then
     wine "$checker" "$results" "$ours" >>"$log" 2>&1 || true
   fi
+  # Each file written as the installation run writes it, beside CopyFileA of
+  # the same file, in a process of its own as in the installer.
+  if [ -f "$writer" ]; then
+    sync
+    wine "$writer" "Z:${payload//\//\\}" 'C:\WriteBench' 1 "$results" >>"$log" 2>&1 || true
+  fi
+  # A walk of ours, not counted: when each file's status line and bar change.
+  if [ "$ours_ok" = 1 ]; then
+    fresh
+    step ours-trace "$ours" "$target" || true
+  fi
 done
-# One more walk of ours, not counted: when each file's writing starts.
-if [ "$ours_ok" = 1 ]; then
-  fresh
-  step ours-trace "$ours" "$target" || true
-fi
 fresh
 
 # Where our installer's own bytes go: every part of the file that is not payload.
