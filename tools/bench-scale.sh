@@ -60,7 +60,7 @@ for mib in "${sizes[@]}"; do
   work=$build/bench-work
   total=0
   for f in $files; do total=$((total + $(stat -c %s "$payload/$f"))); done
-  out=$(wine "$build/tests/bench/vq_bench_integrity.exe" "$(winpath "$build/VQSetup.exe")" "$rounds" \
+  out=$(LC_ALL=ru_RU.UTF-8 wine "$build/tests/bench/vq_bench_integrity.exe" "$(winpath "$build/VQSetup.exe")" "$rounds" \
     "$(winpath "$build/tests/bench/VQSetupPrepareOnly.exe")" 2>&1 | tr -d '\r') || true
   read_ms=$(sed -n 's/^plain read *median *\([0-9.]*\).*/\1/p' <<<"$out")
   check_ms=$(sed -n 's/^integrity check *median *\([0-9.]*\).*/\1/p' <<<"$out")
