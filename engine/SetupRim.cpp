@@ -317,16 +317,16 @@ private:
 };
 
 // Creates or overwrites `path` with the `size` bytes at `data` (the resource's
-// own locked memory), written in pieces of 1 MiB, each copied first into one
-// buffer that the process keeps for all its files. Under Wine, a write straight
-// from pages of the program's image that no write had read before ran at a
-// fifth of a plain copy's speed (14 MiB: 45 ms against 8 ms), and a single
-// write of a whole 240 MiB package at less than half; copying into a buffer
-// that is written again and again costs little and runs at the copy's speed.
-// A file that could not be written whole is removed again, so that no
-// truncated copy stays behind under the name.
+// own locked memory), written in pieces of 256 KiB, each copied first into one
+// buffer that the process keeps for all its files. Under Wine, writes straight
+// from the pages of the program's image ran well behind a plain copy (a 14 MiB
+// package often took 40 ms against CopyFileA's 8 ms, the 240 MiB one up to
+// 700 ms), and a single write of a whole package at less than half its speed;
+// through a small buffer that stays in the processor's cache the writing keeps
+// pace with CopyFileA. A file that could not be written whole is removed
+// again, so that no truncated copy stays behind under the name.
 bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
-    constexpr DWORD kPiece = 1 << 20;
+    constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
     winlib::FileHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -109,8 +109,14 @@ if walks:
     print("ours, diagnostic walks (%d; ms after Next): first file shown at %s; last bar -> closing message minus "
           "the last pause: %s" % (len(walks), " ".join(f"{v:.0f}" for v in first_file),
                                    " ".join(f"{v:.0f}" for v in last_bar)))
+    # Bar position k closes the k-th file; a status line read half-set is passed over.
+    shown = {}
+    for t, n in w["text"]:
+        shown.setdefault(n, t)
+    names = [n for n in dict.fromkeys(n for _, n in w["text"]) if "." in n and len(n.rsplit(".", 1)[1]) == 3]
+    bars = {int(p): t for t, p in w["bar"]}
     print("  one walk, per file, status line shown -> bar advanced: " + ", ".join(
-        f"{n} {b - t:.0f}" for (t, n), (b, _) in zip(w["text"], w["bar"])))
+        f"{n} {bars[k + 1] - shown[n]:.0f}" for k, n in enumerate(names) if k + 1 in bars))
 # Each file written as the run writes it, against CopyFileA of the same file.
 write_rows = []
 for name in sorted({k[len("write.ours."):] for k in values if k.startswith("write.ours.")}):
