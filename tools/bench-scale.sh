@@ -6,7 +6,8 @@
 #   - the integrity check of the installer against a plain read of its file,
 #     and whether a build of it that ends after its start-up checks starts,
 #   - the installation run (InstallFiles, progress window and pauses) against
-#     CopyFileA of the same sixteen files, the 16 x 128 ms pauses taken off,
+#     CopyFileA of the same sixteen files, both from the cache, the sixteen
+#     pauses of 128 ms taken off as they take alone,
 #   - the peak anonymous memory (RssAnon) of the installing process
 # are measured under Wine, several rounds, medians. Prints a table and whether
 # the ratios stay within 10 % of each other across the sizes and the memory
@@ -69,46 +70,46 @@ for mib in "${sizes[@]}"; do
     echo "$mib - - - - - - - - - does not start: $(head -c 200 <<<"$out" | tr '\n' ' ')" >>"$table"
     continue
   fi
+  sleep_s=$(field sleep_seconds "$(wine "$demo" --sleep | tr -d '\r')")
   copies=() installs=() anons=()
   for round in $(seq 1 "$rounds"); do
     rm -rf "$work"
     mkdir -p "$work/wcopy" "$work/install"
     sync
+    # Both start from the cache, as the installer does after its integrity
+    # check has read its whole file.
+    cat "$payload"/* >/dev/null
     out=$(wine "$demo" --copy "$(winpath "$payload")" "$(winpath "$work/wcopy")" | tr -d '\r')
     copies+=("$(field copy_seconds "$out")")
     rm -rf "$work/wcopy"
     sync
-    LC_ALL=C.UTF-8 wine "$demo" "$(winpath "$work/install")" >"$work/out.txt" &
-    runner=$!
-    anon=0
-    while kill -0 "$runner" 2>/dev/null; do
-      for p in $(pgrep -f 'vq_install_files_demo.exe' || true); do
-        a=$(awk '/^RssAnon/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)
-        [ "${a:-0}" -gt "$anon" ] && anon=$a
-      done
-      sleep 0.01
-    done
-    wait "$runner" || true
+    cat "$demo" >/dev/null
+    python3 "$root/tests/bench/peer/peak_rss.py" vq_install_files_demo.exe "$work/peak.txt" &
+    sampler=$!
+    LC_ALL=C.UTF-8 wine "$demo" "$(winpath "$work/install")" >"$work/out.txt" || true
+    kill -TERM "$sampler"
+    wait "$sampler" || true
+    anon=$(cut -d' ' -f1 "$work/peak.txt" 2>/dev/null || echo 0)
     out=$(tr -d '\r' <"$work/out.txt")
     if [ "$(field result "$out")" != true ]; then echo "  round $round: the run failed"; continue; fi
     for f in $files; do cmp -s "$payload/$f" "$work/install/$f" || { echo "  round $round: $f differs"; exit 1; }; done
     installs+=("$(field install_seconds "$out")")
     anons+=("$anon")
-    printf '  round %d: CopyFileA %.3f s, InstallFiles %.3f s, RssAnon %d KiB\n' "$round" "${copies[-1]}" \
-      "${installs[-1]}" "$anon"
+    printf '  round %d: CopyFileA %.3f s, InstallFiles %.3f s (16 pauses alone %.3f s), RssAnon %d KiB\n' "$round" \
+      "${copies[-1]}" "${installs[-1]}" "$sleep_s" "$anon"
   done
   rm -rf "$work"
   c=$(median "${copies[@]}")
   i=$(median "${installs[@]}")
   a=$(median "${anons[@]}")
-  echo "$mib $total $read_ms $check_ms $(calc "$check_ms / $read_ms") $(calc "$c * 1000") $(calc "($i - 2.048) * 1000") \
-$(calc "($i - 2.048) / $c") $(calc "$a / 1024") $start_ms" >>"$table"
+  echo "$mib $total $read_ms $check_ms $(calc "$check_ms / $read_ms") $(calc "$c * 1000") $(calc "($i - $sleep_s) * 1000") \
+$(calc "($i - $sleep_s) / $c") $(calc "$a / 1024") $start_ms" >>"$table"
   rm -f "$base/$mib.log"
 done
 rm -rf "$base/build"
 
 echo
-echo "medians of $rounds rounds per size; install = InstallFiles minus the 16 x 128 ms pauses"
+echo "medians of $rounds rounds per size; install = InstallFiles minus its 16 pauses of 128 ms as they take alone"
 echo "start = launch to the end of the start-up checks of a build that ends there (it starts at all)"
 printf '%9s %10s %9s %9s %7s %11s %11s %8s %12s %9s\n' "payload" "MiB" "read ms" "check ms" "ratio" \
   "CopyFileA" "install ms" "ratio" "RssAnon" "start ms"
