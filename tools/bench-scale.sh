@@ -78,7 +78,7 @@ for mib in "${sizes[@]}"; do
     sync
     # Both start from the cache, as the installer does after its integrity
     # check has read its whole file.
-    cat "$payload"/* >/dev/null
+    for f in $files; do cat "$payload/$f"; done >/dev/null
     out=$(wine "$demo" --copy "$(winpath "$payload")" "$(winpath "$work/wcopy")" | tr -d '\r')
     copies+=("$(field copy_seconds "$out")")
     rm -rf "$work/wcopy"
