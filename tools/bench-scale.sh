@@ -71,7 +71,7 @@ for mib in "${sizes[@]}"; do
     continue
   fi
   sleep_s=$(field sleep_seconds "$(wine "$demo" --sleep | tr -d '\r')")
-  copies=() installs=() anons=()
+  copies=() installs=()
   for round in $(seq 1 "$rounds"); do
     rm -rf "$work"
     mkdir -p "$work/wcopy" "$work/install"
@@ -84,24 +84,26 @@ for mib in "${sizes[@]}"; do
     rm -rf "$work/wcopy"
     sync
     cat "$demo" >/dev/null
-    python3 "$root/tests/bench/peer/peak_rss.py" vq_install_files_demo.exe "$work/peak.txt" &
-    sampler=$!
     LC_ALL=C.UTF-8 wine "$demo" "$(winpath "$work/install")" >"$work/out.txt" || true
-    kill -TERM "$sampler"
-    wait "$sampler" || true
-    anon=$(cut -d' ' -f1 "$work/peak.txt" 2>/dev/null || echo 0)
     out=$(tr -d '\r' <"$work/out.txt")
     if [ "$(field result "$out")" != true ]; then echo "  round $round: the run failed"; continue; fi
     for f in $files; do cmp -s "$payload/$f" "$work/install/$f" || { echo "  round $round: $f differs"; exit 1; }; done
     installs+=("$(field install_seconds "$out")")
-    anons+=("$anon")
-    printf '  round %d: CopyFileA %.3f s, InstallFiles %.3f s (16 pauses alone %.3f s), RssAnon %d KiB\n' "$round" \
-      "${copies[-1]}" "${installs[-1]}" "$sleep_s" "$anon"
+    printf '  round %d: CopyFileA %.3f s, InstallFiles %.3f s (16 pauses alone %.3f s)\n' "$round" \
+      "${copies[-1]}" "${installs[-1]}" "$sleep_s"
   done
+  # The memory in a run of its own, not timed: the sampler reads /proc every 10 ms.
+  rm -rf "$work/install"
+  python3 "$root/tests/bench/peer/peak_rss.py" vq_install_files_demo.exe "$work/peak.txt" &
+  sampler=$!
+  LC_ALL=C.UTF-8 wine "$demo" "$(winpath "$work/install")" >/dev/null || true
+  kill -TERM "$sampler"
+  wait "$sampler" || true
+  a=$(cut -d' ' -f1 "$work/peak.txt" 2>/dev/null || echo 0)
+  echo "  peak RssAnon of the installing process: $a KiB"
   rm -rf "$work"
   c=$(median "${copies[@]}")
   i=$(median "${installs[@]}")
-  a=$(median "${anons[@]}")
   echo "$mib $total $read_ms $check_ms $(calc "$check_ms / $read_ms") $(calc "$c * 1000") $(calc "($i - $sleep_s) * 1000") \
 $(calc "($i - $sleep_s) / $c") $(calc "$a / 1024") $start_ms" >>"$table"
   rm -f "$base/$mib.log"
