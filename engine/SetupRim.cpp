@@ -322,9 +322,10 @@ private:
 // from the pages of the program's image ran well behind a plain copy (a 14 MiB
 // package often took 40 ms against CopyFileA's 8 ms, the 240 MiB one up to
 // 700 ms), and a single write of a whole package at less than half its speed;
-// through a small buffer that stays in the processor's cache the writing keeps
-// pace with CopyFileA. A file that could not be written whole is removed
-// again, so that no truncated copy stays behind under the name.
+// through one small buffer used again for every piece, each package was
+// written as fast as CopyFileA writes it or faster. A file that could not be
+// written whole is removed again, so that no truncated copy stays behind under
+// the name.
 bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
     constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
