@@ -105,8 +105,11 @@ trap finish EXIT
 "$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
 wineserver -p 2>/dev/null || true  # make-prefix.sh may have started it already
 
-step() { wine "$stepper" "$1" "$results" "${@:2}" >>"$log" 2>&1; }
+step() { wine "$stepper" "$1" "${step_results:-$results}" "${@:2}" >>"$log" 2>&1; }
 # Runs the rest of the line while sampling the memory of PROGRAM's process.
+# The sampler reads /proc every 10 ms, which holds up a process that maps a
+# large file (a 1 GiB installation ran twice as long), so it runs only in
+# runs of their own that are not timed.
 sampled() {
   local name=$1 program=$2 rc=0
   shift 2
@@ -132,14 +135,14 @@ for r in $(seq 1 "$rounds"); do
   step copy "$payload" "$target" || true
   if [ "$ours_ok" = 1 ]; then
     fresh
-    if sampled ours VQSetup.exe step ours "$ours" "$target"; then
+    if step ours "$ours" "$target"; then
       step verify ours "$payload" "$target" || true
     elif grep -q '^ours.not_measured' "$results"; then
       ours_ok=0  # stopped before it installed: the next rounds would say the same
     fi
   fi
   fresh
-  sampled nsis QuonelPeer.exe step nsis "$nsis" "$target" && step verify nsis "$payload" "$target" || true
+  step nsis "$nsis" "$target" && step verify nsis "$payload" "$target" || true
   sync
   step launch nsis_crc_on "$peerdir/QuonelPeerInitCrc.exe" || true
   step launch nsis_crc_off "$peerdir/QuonelPeerInitNoCrc.exe" || true
@@ -158,6 +161,15 @@ for r in $(seq 1 "$rounds"); do
     step ours-trace "$ours" "$target" || true
   fi
 done
+# The memory, in one run of each installer that is not timed.
+step_results=$bench/untimed.txt
+if [ "$ours_ok" = 1 ]; then
+  fresh
+  sampled ours VQSetup.exe step ours "$ours" "$target" || true
+fi
+fresh
+sampled nsis QuonelPeer.exe step nsis "$nsis" "$target" || true
+unset step_results
 fresh
 
 # Where our installer's own bytes go: every part of the file that is not payload.
