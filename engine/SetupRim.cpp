@@ -315,13 +315,18 @@ private:
 };
 
 // Creates or overwrites `path` with the `size` bytes at `data` (the resource's
-// own locked memory: nothing is copied first), in one loop of writes of 1 MiB
-// each. A single write of a whole 240 MiB package ran at less than half the
-// speed of a plain copy under Wine; 1 MiB pieces run at the copy's speed. A
-// file that could not be written whole is removed again, so that no truncated
-// copy stays behind under the name.
+// own locked memory), written in pieces of 256 KiB, each copied first into one
+// buffer that the process keeps for all its files. Under Wine, writes straight
+// from the pages of the program's image ran well behind a plain copy (a 14 MiB
+// package often took 40 ms against CopyFileA's 8 ms, the 240 MiB one up to
+// 700 ms), and a single write of a whole package at less than half its speed;
+// through one small buffer used again for every piece, each package was
+// written as fast as CopyFileA writes it or faster. A file that could not be
+// written whole is removed again, so that no truncated copy stays behind under
+// the name.
 bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
-    constexpr DWORD kPiece = 1 << 20;
+    constexpr DWORD kPiece = 256 << 10;
+    static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
     winlib::FileHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
@@ -329,13 +334,19 @@ bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
     DWORD left = size;
     bool written = true;
     while (left > 0) {
+        const DWORD piece = std::min(left, kPiece);
+        const char* source = next;
+        if (buffer) {
+            std::memcpy(buffer, next, piece);
+            source = buffer;
+        }
         DWORD done = 0;
-        if (!WriteFile(file.Get(), next, std::min(left, kPiece), &done, nullptr) || done == 0) {
+        if (!WriteFile(file.Get(), source, piece, &done, nullptr) || done != piece) {
             written = false;
             break;
         }
-        next += done;
-        left -= done;
+        next += piece;
+        left -= piece;
     }
     if (!CloseHandle(file.Release())) written = false;
     if (!written) DeleteFileA(path.c_str());

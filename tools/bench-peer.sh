@@ -70,11 +70,15 @@ fi
 if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_peer_check >>"$log" 2>&1; then
   note check.not_measured "the check program does not build (see $log)"
 fi
+if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_write >>"$log" 2>&1; then
+  note write.not_measured "the write program does not build (see $log)"
+fi
 
 payload=$build/payload
 peerdir=$build/tests/bench/peer
 stepper=$peerdir/vq_bench_peer.exe
 checker=$build/tests/bench/peer/vq_bench_peer_check.exe
+writer=$build/tests/bench/vq_bench_write.exe
 sampler=$root/tests/bench/peer/peak_rss.py
 ours=$build/VQSetup.exe
 nsis=$peerdir/QuonelPeer.exe
@@ -101,8 +105,11 @@ trap finish EXIT
 "$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
 wineserver -p 2>/dev/null || true  # make-prefix.sh may have started it already
 
-step() { wine "$stepper" "$1" "$results" "${@:2}" >>"$log" 2>&1; }
+step() { wine "$stepper" "$1" "${step_results:-$results}" "${@:2}" >>"$log" 2>&1; }
 # Runs the rest of the line while sampling the memory of PROGRAM's process.
+# The sampler reads /proc every 10 ms, which holds up a process that maps a
+# large file (a 1 GiB installation ran twice as long), so it runs only in
+# runs of their own that are not timed.
 sampled() {
   local name=$1 program=$2 rc=0
   shift 2
@@ -128,26 +135,41 @@ for r in $(seq 1 "$rounds"); do
   step copy "$payload" "$target" || true
   if [ "$ours_ok" = 1 ]; then
     fresh
-    if sampled ours VQSetup.exe step ours "$ours" "$target"; then
+    if step ours "$ours" "$target"; then
       step verify ours "$payload" "$target" || true
     elif grep -q '^ours.not_measured' "$results"; then
       ours_ok=0  # stopped before it installed: the next rounds would say the same
     fi
   fi
   fresh
-  sampled nsis QuonelPeer.exe step nsis "$nsis" "$target" && step verify nsis "$payload" "$target" || true
+  step nsis "$nsis" "$target" && step verify nsis "$payload" "$target" || true
   sync
   step launch nsis_crc_on "$peerdir/QuonelPeerInitCrc.exe" || true
   step launch nsis_crc_off "$peerdir/QuonelPeerInitNoCrc.exe" || true
   if [ "$ours_ok" = 1 ] && [ -f "$checker" ]; then
     wine "$checker" "$results" "$ours" >>"$log" 2>&1 || true
   fi
+  # Each file written as the installation run writes it, beside CopyFileA of
+  # the same file, in a process of its own as in the installer.
+  if [ -f "$writer" ]; then
+    sync
+    wine "$writer" "Z:${payload//\//\\}" 'C:\WriteBench' 1 "$results" >>"$log" 2>&1 || true
+  fi
+  # A walk of ours, not counted: when each file's status line and bar change.
+  if [ "$ours_ok" = 1 ]; then
+    fresh
+    step ours-trace "$ours" "$target" || true
+  fi
 done
-# One more walk of ours, not counted: when each file's writing starts.
+# The memory, in one run of each installer that is not timed.
+step_results=$bench/untimed.txt
 if [ "$ours_ok" = 1 ]; then
   fresh
-  step ours-trace "$ours" "$target" || true
+  sampled ours VQSetup.exe step ours "$ours" "$target" || true
 fi
+fresh
+sampled nsis QuonelPeer.exe step nsis "$nsis" "$target" || true
+unset step_results
 fresh
 
 # Where our installer's own bytes go: every part of the file that is not payload.

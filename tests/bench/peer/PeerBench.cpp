@@ -196,6 +196,7 @@ std::string Key(const char* name) { return std::string(g_ours.trace ? "trace." :
 // The diagnostic walk: the moments at which the progress window's status text
 // (the file being written) and bar position change, read every 2 ms.
 void TraceProgress(e2e::InstallerRun& run, double next) {
+    Record("trace.begin", "0");
     std::string lastText;
     LRESULT lastPosition = -1;
     vqtest::WaitUntil(

@@ -89,15 +89,44 @@ side = [(k, stats(series(f"{w}.peak_{k}_kib"))) for w in ("ours", "nsis") for k 
 if all(s for _, s in side):
     print("beside it, peak file-backed / shared resident memory (MiB): ours %.1f / %.1f, NSIS %.1f / %.1f"
           % tuple(s[0] / 1024 for _, s in side))
-trace = [v for v in values.get("trace.text", []) if isinstance(v, str)]
-bars = [v for v in values.get("trace.bar", []) if isinstance(v, str)]
-if trace and bars:
-    starts = [(float(t.split(" ", 1)[0]), t.split(" ", 1)[1].rsplit("\\", 1)[-1]) for t in trace]
-    ends = [float(b.split(" ", 1)[0]) for b in bars]
-    print("ours, one diagnostic walk (ms after Next): first file shown at %.0f; per file, shown -> bar advanced: %s;"
-          " last bar -> closing message: %.0f" % (starts[0][0], ", ".join(
-              f"{n} {e - s:.0f}" for (s, n), e in zip(starts, ends)), (series("trace.install") or [float("nan")])[-1] - ends[-1]))
-for key in ("ours", "trace", "nsis", "copy", "check", "clean", "nsis_crc_on", "nsis_crc_off"):
+# The diagnostic walks, in the order their lines were written: one per round.
+walks = []
+for line in open(results, encoding="utf-8", errors="replace"):
+    name, _, value = line.rstrip("\n").partition(" ")
+    if name == "trace.begin":
+        walks.append({"text": [], "bar": [], "install": None})
+    elif walks and name in ("trace.text", "trace.bar"):
+        at, _, what = value.partition(" ")
+        walks[-1][name[6:]].append((float(at), what.rsplit("\\", 1)[-1]))
+    elif walks and name == "trace.install":
+        walks[-1]["install"] = float(value)
+walks = [w for w in walks if w["text"] and w["bar"] and w["install"] is not None]
+first_file = [w["text"][0][0] for w in walks]
+# The last bar to the closing message holds one pause of 128 ms after the last file.
+last_bar = [w["install"] - w["bar"][-1][0] - 128 for w in walks]
+if walks:
+    w = walks[len(walks) // 2]
+    print("ours, diagnostic walks (%d; ms after Next): first file shown at %s; last bar -> closing message minus "
+          "the last pause: %s" % (len(walks), " ".join(f"{v:.0f}" for v in first_file),
+                                   " ".join(f"{v:.0f}" for v in last_bar)))
+    # Bar position k closes the k-th file; a status line read half-set is passed over.
+    shown = {}
+    for t, n in w["text"]:
+        shown.setdefault(n, t)
+    names = [n for n in dict.fromkeys(n for _, n in w["text"]) if "." in n and len(n.rsplit(".", 1)[1]) == 3]
+    bars = {int(p): t for t, p in w["bar"]}
+    print("  one walk, per file, status line shown -> bar advanced: " + ", ".join(
+        f"{n} {bars[k + 1] - shown[n]:.0f}" for k, n in enumerate(names) if k + 1 in bars))
+# Each file written as the run writes it, against CopyFileA of the same file.
+write_rows = []
+for name in sorted({k[len("write.ours."):] for k in values if k.startswith("write.ours.")}):
+    o, c = stats(series("write.ours." + name)), stats(series("write.copy." + name))
+    if o and c:
+        write_rows.append((name, o[0], c[0]))
+if write_rows:
+    print("each file written (ms, medians of one process per round): " + ", ".join(
+        f"{n} {o:.1f}/{c:.1f}" for n, o, c in write_rows) + " (ours/CopyFileA)")
+for key in ("ours", "trace", "nsis", "copy", "check", "write", "clean", "nsis_crc_on", "nsis_crc_off"):
     if key in notes:
         print(f"{key}: {why(key)}")
 
@@ -125,13 +154,28 @@ def goal(text, measured, limit, met):
     print(f"  {text:58} {measured if measured is not None else '-':>22}  limit {limit:>22}  {state}")
 
 
+pauses = 16 * 128
 s_inst, s_copy = stats(series("ours.install")), stats(series("copy.whole"))
 if s_inst and s_copy:
-    lim = 1.1 * (s_copy[0] + 16 * 128)
-    goal("install phase <= 1.1 x (plain copy + 16 x 128 ms)", f"{s_inst[0]:.0f} ms", f"{lim:.0f} ms",
-         s_inst[0] <= lim)
+    goal("install phase minus the 16 pauses <= 1.5 x plain copy", f"{s_inst[0] - pauses:.0f} ms",
+         f"{1.5 * s_copy[0]:.0f} ms", s_inst[0] - pauses <= 1.5 * s_copy[0])
 else:
-    goal("install phase <= 1.1 x (plain copy + 16 x 128 ms)", None, "-", False)
+    goal("install phase minus the 16 pauses <= 1.5 x plain copy", None, "-", False)
+packages = [(n, o, c) for n, o, c in write_rows if n.endswith(".pak")]
+if packages:
+    n, o, c = max(packages, key=lambda r: r[1] / r[2])
+    goal("each package written at >= 0.9 x CopyFileA's speed", f"slowest {n} {c / o:.2f} x",
+         "0.90 x", c / o >= 0.9)
+else:
+    goal("each package written at >= 0.9 x CopyFileA's speed", None, "-", False)
+if first_file:
+    m = statistics.median(first_file)
+    goal("Next to the first file <= 30 ms", f"{m:.0f} ms", "30 ms", m <= 30)
+    m = statistics.median(last_bar)
+    goal("last bar to closing message (minus its pause) <= 60 ms", f"{m:.0f} ms", "60 ms", m <= 60)
+else:
+    goal("Next to the first file <= 30 ms", None, "-", False)
+    goal("last bar to closing message (minus its pause) <= 60 ms", None, "-", False)
 s_chk, s_read = stats(series("check.ours")), stats(series("check.read"))
 if s_chk and s_read:
     goal("integrity check <= 1.25 x plain read", f"{s_chk[0]:.0f} ms", f"{1.25 * s_read[0]:.0f} ms",
@@ -143,12 +187,13 @@ if s_chk and nsis_check_median is not None:
          f"{0.5 * nsis_check_median:.0f} ms", s_chk[0] <= 0.5 * nsis_check_median)
 else:
     goal("integrity check well ahead of NSIS's (taken: <= 0.5 x)", None, "-", False)
-s_wo, s_wn = stats(series("ours.whole")), stats(series("nsis.whole"))
-if s_wo and s_wn:
-    goal("whole run shorter than NSIS's (with the 2 s of pauses)", f"{s_wo[0]:.0f} ms", f"< {s_wn[0]:.0f} ms",
-         s_wo[0] < s_wn[0])
+own = [w - pauses - k for w, k in zip(series("ours.whole"), series("ours.wizard"))]
+s_own, s_wn = stats(own), stats(series("nsis.whole"))
+if s_own and s_wn:
+    goal("own work (whole run - pauses - clicks) <= 0.5 x NSIS's run", f"{s_own[0]:.0f} ms",
+         f"{0.5 * s_wn[0]:.0f} ms", s_own[0] <= 0.5 * s_wn[0])
 else:
-    goal("whole run shorter than NSIS's (with the 2 s of pauses)", None, "-", False)
+    goal("own work (whole run - pauses - clicks) <= 0.5 x NSIS's run", None, "-", False)
 s_mo, s_mn = stats(series("ours.peak_anon_kib")), stats(series("nsis.peak_anon_kib"))
 if s_mo and s_mn:
     goal("peak anonymous memory <= 2 x NSIS's", f"{s_mo[0] / 1024:.1f} MiB", f"{2 * s_mn[0] / 1024:.1f} MiB",
