@@ -12,21 +12,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_INSTALL_BUILD_DIR:-$root/build-bench-install}
 rounds=${1:-3}
 [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
+source "$root/tools/bench-env.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_VQF_SIZE=251658240 -DVQ_PAK_SIZE=14680064 >/dev/null
+bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vq_install_files_demo >/dev/null
 demo=$build/tests/unit/engine/vq_install_files_demo.exe
 payload=$build/payload
-files="VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll"
+files=$(payload_files "$build")
 
 source "$root/tools/xvfb.sh"
 start_virtual_display
 prefix=$build/wine/win64
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
 "$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEPREFIX=$prefix
 
-winpath() { echo "Z:${1//\//\\}"; }
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 field() { sed -n "s/^$1[=:][[:space:]]*//p" <<<"$2" | head -1; }

@@ -12,8 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_PEER_BUILD_DIR:-$root/build-peer}
-files=(VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak
-       vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll)
+source "$root/tools/bench-env.sh"
 
 if [ "${1:-}" = "--sizes" ]; then
   # name | optimisation | compiler flags | linker flags
@@ -32,6 +31,7 @@ if [ "${1:-}" = "--sizes" ]; then
     { cmake -S "$root" -B "$d" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=$opt" \
         "-DCMAKE_CXX_FLAGS=$cxx" "-DCMAKE_EXE_LINKER_FLAGS=$ld" &&
       cmake --build "$d" -j "$(nproc)" --target VQSetup; } >"$d.log" 2>&1 || { echo "$name: does not build ($d.log)"; continue; }
+    mapfile -t files < <(payload_files "$d")
     over=$(python3 "$root/tests/bench/peer/overhead.py" "$d/VQSetup.exe" "$d/payload" "${files[@]}")
     printf '%-40s overhead %7.1f KiB   %s\n' "$name" "$(awk '$1=="overhead"{print $2/1024}' <<<"$over")" \
       "$(grep -E '^\.(text|eh_fram|rdata)' <<<"$over" | awk -F'\t' '{printf "%s %.1f KiB  ", $1, $2/1024}')"
@@ -55,11 +55,9 @@ log=$bench/log.txt
 : >"$log"
 note() { echo "$1 $2" >>"$results"; }
 
-# One payload of 16 files: a package of 240 MiB and twelve of 14 MiB, all
-# incompressible, 408 MiB in all.
 echo "building (log: $log) ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON \
-  -DVQ_VQF_SIZE=251658240 -DVQ_PAK_SIZE=14680064 >>"$log" 2>&1
+bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" -DVQ_BUILD_TESTS=ON >>"$log" 2>&1
+mapfile -t files < <(payload_files "$build")
 cmake --build "$build" -j "$(nproc)" --target vq_bench_peer vq_bench_peer_nsis >>"$log" 2>&1 ||
   { tail -20 "$log"; echo "the benchmark programs or the NSIS peer do not build" >&2; exit 1; }
 ours_ok=1
@@ -93,8 +91,7 @@ note nsis.bytes "$(stat -c %s "$nsis")"
 # display, and a wineserver that stays up between the steps.
 source "$root/tools/xvfb.sh"
 start_virtual_display
-export WINEPREFIX=$bench/wine64 WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEPREFIX=$bench/wine64 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 export XDG_DATA_HOME=$bench/home/data XDG_CONFIG_HOME=$bench/home/config XDG_CACHE_HOME=$bench/home/cache
 export VQ_TEST_LOCALE=ru VQ_TEST_PREFIX=win64
 finish() {

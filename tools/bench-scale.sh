@@ -25,7 +25,7 @@ limit=$(sed -n 's/^set(VQ_MAX_PAYLOAD_MIB \([0-9]*\).*/\1/p' "$root/CMakeLists.t
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 400 1024 "$limit")
 [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-files="VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll"
+source "$root/tools/bench-env.sh"
 mkdir -p "$base"
 table=$base/table.txt
 : >"$table"
@@ -33,12 +33,11 @@ table=$base/table.txt
 source "$root/tools/xvfb.sh"
 start_virtual_display
 prefix=$base/wine/win64
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEPREFIX=$prefix
 trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
 "$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
 wineserver -p 2>/dev/null || true
 
-winpath() { echo "Z:${1//\//\\}"; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 field() { sed -n "s/^$1[=:][[:space:]]*//p" <<<"$2" | head -1; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2}'; }
@@ -49,14 +48,14 @@ for mib in "${sizes[@]}"; do
   pak=$(( (bytes / 24) & ~4095 ))
   vqf=$(( bytes - 12 * pak - 524288 ))  # the three small files take about half a MiB
   echo "payload of $mib MiB: building (log: $base/$mib.log) ..."
-  if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON \
-           -DVQ_VQF_SIZE=$vqf -DVQ_PAK_SIZE=$pak &&
+  if ! { bench_configure "$build" "$vqf" "$pak" -DVQ_BUILD_TESTS=ON &&
          cmake --build "$build" -j "$(nproc)" --target VQSetup VQSetupPrepareOnly vq_install_files_demo vq_bench_integrity; } \
        >"$base/$mib.log" 2>&1; then
     echo "$mib - - - - - - - - - does not build: $(grep -m1 -A2 -E 'larger than|Error|error' "$base/$mib.log" | tr -s ' \n' ' ' || echo see "$base/$mib.log")" >>"$table"
     continue
   fi
   payload=$build/payload
+  files=$(payload_files "$build")
   demo=$build/tests/unit/engine/vq_install_files_demo.exe
   work=$build/bench-work
   total=0

@@ -8,9 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_BUILD_DIR:-$root/build-bench}
 rounds=${1:-5}
 [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
+source "$root/tools/bench-env.sh"
 
-# One package of 240 MiB and twelve of 14 MiB: 408 MiB of incompressible data.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_VQF_SIZE=251658240 -DVQ_PAK_SIZE=14680064 >/dev/null
+bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target VQSetup VQSetupPrepareOnly vq_bench_integrity >/dev/null
 
 source "$root/tools/xvfb.sh"
@@ -19,6 +19,5 @@ prefix=$build/wine/win64
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
 "$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
 
-winpath() { echo "Z:${1//\//\\}"; }
-WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 wine "$build/tests/bench/vq_bench_integrity.exe" \
+WINEPREFIX=$prefix LC_ALL=ru_RU.UTF-8 wine "$build/tests/bench/vq_bench_integrity.exe" \
   "$(winpath "$build/VQSetup.exe")" "$rounds" "$(winpath "$build/tests/bench/VQSetupPrepareOnly.exe")"

@@ -38,9 +38,22 @@ copy_wine_fonts() {
 # run on, detached from any output, until the test run ends them
 # (wineserver -k). Started by a test instead, they would hold that test's
 # output open, and the test would seem to run until the last one ended.
+# The desktop process (explorer.exe /desktop) too: otherwise the first program
+# that opens a window starts it, it inherits that program's output, and while
+# other programs keep the desktop in use it holds that output open, so that
+# the test seemed to run on until the desktop was idle or its time ran out.
 start_server() {
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  local _ pid
+  for _ in $(seq 1 50); do
+    for pid in $(pgrep -f '^C:.windows.system32.explorer.exe /desktop'); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    sleep 0.1
+  done
+  return 0
 }
 
 if [ -f "$dir/.vq-ready" ]; then

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "VQPayloadTable.h"
 #include "BenchSupport.h"
 #include "Walkthrough.h"
 
@@ -31,17 +32,13 @@ namespace {
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const char* const kWowUninstallKey = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const char* const kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char* const kPayloadFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak",      "vqm2.pak",
-                                     "vqm3.pak",    "vqm4.pak", "vqm5.pak", "vqn.pak",       "vqq.pak",
-                                     "vqrq.pak",    "vqs.pak",  "vqt.pak",  "vqy.pak",       "uninstall.exe",
-                                     "riched32.dll"};
 const char* const kUninstallValues[] = {"DisplayName", "UninstallString", "DisplayIcon",    "DisplayVersion",
                                         "VersionMajor", "VersionMinor",   "InstallLocation", "InstallDate",
                                         "Publisher",    "URLInfoAbout",   "HelpLink",        "URLUpdateInfo",
                                         "NoModify",     "NoRepair",       "EstimatedSize"};
 
-std::string g_results;
-bool g_notMeasured = false;
+std::string gResults;
+bool gNotMeasured = false;
 
 double NowMs() {
     LARGE_INTEGER f, t;
@@ -53,9 +50,9 @@ double NowMs() {
 void Record(const std::string& name, const std::string& value) {
     const std::string suffix = ".not_measured";
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        g_notMeasured = true;
+        gNotMeasured = true;
     }
-    FILE* out = std::fopen(g_results.c_str(), "a");
+    FILE* out = std::fopen(gResults.c_str(), "a");
     if (!out) return;
     std::fprintf(out, "%s %s\n", name.c_str(), value.c_str());
     std::fclose(out);
@@ -149,13 +146,13 @@ int RunPeer(const std::string& name, const std::string& installer, const std::st
 }
 
 int Copy(const std::string& payload, const std::string& target) {
-    for (const char* file : kPayloadFiles) bench::PlainRead(payload + "\\" + file);
+    for (const vqpayload::File& file : vqpayload::kFiles) bench::PlainRead(payload + "\\" + file.name);
     const std::string parent = target.substr(0, target.find_last_of('\\'));
     CreateDirectoryA(parent.c_str(), nullptr);
     const double t0 = NowMs();
     bool ok = CreateDirectoryA(target.c_str(), nullptr) != FALSE;
-    for (const char* file : kPayloadFiles) {
-        ok = ok && CopyFileA((payload + "\\" + file).c_str(), (WithBackslash(target) + file).c_str(), TRUE);
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        ok = ok && CopyFileA((payload + "\\" + file.name).c_str(), (WithBackslash(target) + file.name).c_str(), TRUE);
     }
     const double t1 = NowMs();
     if (!ok) {
@@ -168,8 +165,10 @@ int Copy(const std::string& payload, const std::string& target) {
 
 int Verify(const std::string& name, const std::string& payload, const std::string& target) {
     std::string missing;
-    for (const char* file : kPayloadFiles) {
-        if (FileSize(WithBackslash(target) + file) != FileSize(payload + "\\" + file)) missing += std::string(" ") + file;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        if (FileSize(WithBackslash(target) + file.name) != FileSize(payload + "\\" + file.name)) {
+            missing += std::string(" ") + file.name;
+        }
     }
     for (const char* value : kUninstallValues) {
         if (!e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, value)) missing += std::string(" value:") + value;
@@ -188,10 +187,10 @@ int Verify(const std::string& name, const std::string& payload, const std::strin
 struct OursArgs {
     std::string installer, target;
     bool trace = false;
-} g_ours;
+} gOurs;
 
 // Results of the diagnostic walk go under "trace.", apart from the counted runs.
-std::string Key(const char* name) { return std::string(g_ours.trace ? "trace." : "ours.") + name; }
+std::string Key(const char* name) { return std::string(gOurs.trace ? "trace." : "ours.") + name; }
 
 // The diagnostic walk: the moments at which the progress window's status text
 // (the file being written) and bar position change, read every 2 ms.
@@ -230,9 +229,9 @@ bool AWindowOrTheEnd(e2e::InstallerRun& run, int timeoutMs) {
 }
 
 TEST(PeerBench, Ours) {
-    bench::PlainRead(g_ours.installer);
+    bench::PlainRead(gOurs.installer);
     const double launch = NowMs();
-    e2e::InstallerRun run(g_ours.installer);
+    e2e::InstallerRun run(gOurs.installer);
     if (!AWindowOrTheEnd(run, 30000) || !run.Process().Running()) {
         const auto code = run.Process().Wait(0);
         Record(Key("not_measured"), code ? "the installer ended after its start-up checks without a wizard (exit code " +
@@ -247,13 +246,13 @@ TEST(PeerBench, Ours) {
     // The choices first, so that the timed step below is the click of Next alone.
     run.SetChecked(e2e::kDesktopBoxLabel, false);
     run.SetChecked(e2e::kRunBoxLabel, false);
-    const std::wstring folder = vqtest::WideFromUtf8(g_ours.target);
+    const std::wstring folder = vqtest::WideFromUtf8(gOurs.target);
     SendMessageW(run.PathEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     ASSERT_FALSE(HasFatalFailure());
     const double next = NowMs();
     run.Confirm(std::nullopt, false, false);
     ASSERT_FALSE(HasFatalFailure());
-    if (g_ours.trace) TraceProgress(run, next);
+    if (gOurs.trace) TraceProgress(run, next);
     const bool boxSeen = vqtest::WaitUntil(
         [&] { return vqtest::WaitForWindow(run.Process().Id(), "#32770", 0) != nullptr || !run.Process().Running(); },
         600000, 5);
@@ -285,12 +284,12 @@ TEST(PeerBench, Ours) {
 }
 
 int RunOurs(const std::string& installer, const std::string& target, bool trace, int argc, char** argv) {
-    g_ours = {installer, target, trace};
+    gOurs = {installer, target, trace};
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(filter) = "PeerBench.Ours";
     const int failed = RUN_ALL_TESTS();
-    if (failed && !g_notMeasured) Record(Key("not_measured"), "the walk through the wizard failed (see the log)");
-    return g_notMeasured ? 3 : 0;
+    if (failed && !gNotMeasured) Record(Key("not_measured"), "the walk through the wizard failed (see the log)");
+    return gNotMeasured ? 3 : 0;
 }
 
 }  // namespace
@@ -301,7 +300,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[1];
-    g_results = argv[2];
+    gResults = argv[2];
     auto arg = [&](int i) { return i < argc ? e2e::WindowsPath(argv[i]) : std::string(); };
     if (mode == "clean") return Clean(arg(3));
     if (mode == "ours" && argc >= 5) return RunOurs(arg(3), arg(4), false, 1, argv);
