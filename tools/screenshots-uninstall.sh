@@ -11,18 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots-uninstall}
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vq_payload vqdrive >/dev/null
-
-source "$root/tools/xvfb.sh"
-start_virtual_display
-prefix=$build/wine/screenshots
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export XDG_DATA_HOME=$build/testhome/data XDG_CONFIG_HOME=$build/testhome/config XDG_CACHE_HOME=$build/testhome/cache
-trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+source "$root/tools/screenshot-session.sh"
+start_screenshot_session vq_payload vqdrive
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -46,7 +36,7 @@ lay_out() {
   local dir=$prefix/drive_c/Games/Quonel
   rm -rf "$prefix/drive_c/Games"
   mkdir -p "$dir"
-  for f in VQuonel.exe vqf.pak vqm0.pak vqm1.pak vqm2.pak vqm3.pak vqm4.pak vqm5.pak vqn.pak vqq.pak vqrq.pak vqs.pak vqt.pak vqy.pak uninstall.exe riched32.dll; do cp "$payload/$f" "$dir/"; done
+  while read -r f _; do cp "$payload/$f" "$dir/"; done <"$build/payload-table.txt"
   wine reg add "$key" /v InstallLocation /d 'C:\Games\Quonel' /f /reg:64 >/dev/null 2>&1
   wine reg add "$key" /v DisplayName /d Quonel /f /reg:64 >/dev/null 2>&1
 }

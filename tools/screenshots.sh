@@ -7,20 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots}
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive >/dev/null
-
-source "$root/tools/xvfb.sh"
-start_virtual_display
-prefix=$build/wine/screenshots
-source "$root/tools/wine-env.sh"
-export WINEPREFIX=$prefix
+source "$root/tools/screenshot-session.sh"
+start_screenshot_session VQSetup vqdrive
 export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
-export XDG_DATA_HOME=$build/testhome/data XDG_CONFIG_HOME=$build/testhome/config XDG_CACHE_HOME=$build/testhome/cache
-trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out"

@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "VQPayloadTable.h"
 #include "engine/SetupRim.h"
 
 namespace {
 
-const char* const kFiles[] = {"VQuonel.exe", "vqf.pak",  "vqm0.pak", "vqm1.pak", "vqm2.pak",      "vqm3.pak",
-                              "vqm4.pak",    "vqm5.pak", "vqn.pak",  "vqq.pak",  "vqrq.pak",      "vqs.pak",
-                              "vqt.pak",     "vqy.pak",  "uninstall.exe", "riched32.dll"};
+using vqpayload::kFiles;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -34,7 +33,7 @@ unsigned long long SizeOf(const std::string& path) {
 }
 
 void EmptyFolder(const std::string& folder) {
-    for (const char* file : kFiles) DeleteFileA((folder + file).c_str());
+    for (const vqpayload::File& file : kFiles) DeleteFileA((folder + file.name).c_str());
     CreateDirectoryA(folder.c_str(), nullptr);
 }
 
@@ -52,20 +51,20 @@ int main(int argc, char** argv) {
     FILE* results = argc > 4 ? std::fopen(argv[4], "a") : nullptr;
     const std::string copies = work + "copy\\", ours = work + "ours\\";
     CreateDirectoryA(work.c_str(), nullptr);
-    for (const char* file : kFiles) bench::PlainRead(payload + file);
+    for (const vqpayload::File& file : kFiles) bench::PlainRead(payload + file.name);
 
     std::vector<std::vector<double>> copyMs(std::size(kFiles)), oursMs(std::size(kFiles));
     for (int r = 0; r < rounds; ++r) {
         EmptyFolder(copies);
         EmptyFolder(ours);
         for (size_t i = 0; i < std::size(kFiles); ++i) {
-            const vq::FileListEntry entry = vq::DeriveFileListEntry(kFiles[i], ours);
+            const vq::FileListEntry entry = vq::DeriveFileListEntry(kFiles[i].name, ours);
             for (int k = 0; k < 2; ++k) {
                 const bool copyTurn = (k == 0) == (r % 2 == 0);
                 const double t0 = bench::NowMs();
                 if (copyTurn) {
-                    if (!CopyFileA((payload + kFiles[i]).c_str(), (copies + kFiles[i]).c_str(), FALSE)) {
-                        std::fprintf(stderr, "copy of %s failed: %lu\n", kFiles[i], GetLastError());
+                    if (!CopyFileA((payload + kFiles[i].name).c_str(), (copies + kFiles[i].name).c_str(), FALSE)) {
+                        std::fprintf(stderr, "copy of %s failed: %lu\n", kFiles[i].name, GetLastError());
                         return 1;
                     }
                 } else {
@@ -73,13 +72,13 @@ int main(int argc, char** argv) {
                 }
                 (copyTurn ? copyMs : oursMs)[i].push_back(bench::NowMs() - t0);
             }
-            if (SizeOf(entry.TargetPath) != SizeOf(payload + kFiles[i])) {
-                std::fprintf(stderr, "%s was not written whole\n", kFiles[i]);
+            if (SizeOf(entry.TargetPath) != SizeOf(payload + kFiles[i].name)) {
+                std::fprintf(stderr, "%s was not written whole\n", kFiles[i].name);
                 return 1;
             }
             if (results) {
-                std::fprintf(results, "write.copy.%s %.3f\nwrite.ours.%s %.3f\n", kFiles[i], copyMs[i].back(),
-                             kFiles[i], oursMs[i].back());
+                std::fprintf(results, "write.copy.%s %.3f\nwrite.ours.%s %.3f\n", kFiles[i].name, copyMs[i].back(),
+                             kFiles[i].name, oursMs[i].back());
             }
         }
     }
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
     std::printf("%-14s %10s %12s %12s %8s\n", "file", "MiB", "CopyFileA ms", "ours ms", "ours/copy");
     for (size_t i = 0; i < std::size(kFiles); ++i) {
         const double c = Median(copyMs[i]), o = Median(oursMs[i]);
-        std::printf("%-14s %10.1f %12.2f %12.2f %8.2f\n", kFiles[i], SizeOf(payload + kFiles[i]) / 1048576.0, c, o,
+        std::printf("%-14s %10.1f %12.2f %12.2f %8.2f\n", kFiles[i].name, SizeOf(payload + kFiles[i].name) / 1048576.0, c, o,
                     c > 0 ? o / c : 0.0);
     }
     EmptyFolder(copies);
