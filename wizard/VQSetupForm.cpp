@@ -325,33 +325,60 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM lpData) {
     return 0;
 }
 
+namespace {
+
+// A block of the shell's allocator, freed when it goes away.
+class ShellBlock {
+public:
+    ShellBlock(IMalloc* allocator, void* block) : allocator_(allocator), block_(block) {}
+    ~ShellBlock() {
+        if (block_) allocator_->Free(block_);
+    }
+    ShellBlock(const ShellBlock&) = delete;
+    ShellBlock& operator=(const ShellBlock&) = delete;
+    void* Get() const { return block_; }
+
+private:
+    IMalloc* allocator_;
+    void* block_;
+};
+
+// One more count of OLE on this thread, counted down again when it goes away.
+// The thread is already in an apartment; the picker's dialog wants OLE there.
+class OleCount {
+public:
+    OleCount() : counted_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleCount() {
+        if (counted_) OleUninitialize();
+    }
+    OleCount(const OleCount&) = delete;
+    OleCount& operator=(const OleCount&) = delete;
+
+private:
+    bool counted_;
+};
+
+}  // namespace
+
 bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     if (!winlib::DirectoryExists(selectedFolder)) selectedFolder.clear();
     winlib::ComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Receive())) || !allocator) return false;
-    char* displayName = static_cast<char*>(allocator->Alloc(MAX_PATH));
-    if (!displayName) return false;
-    // The thread is already in an apartment; the call only counts up, and the
-    // matching call below counts down again.
-    const bool oleStarted = SUCCEEDED(OleInitialize(nullptr));
+    const OleCount ole;
+    const ShellBlock displayName(allocator.Get(), allocator->Alloc(MAX_PATH));
+    if (!displayName.Get()) return false;
 
     BROWSEINFOA info = {};
     info.hwndOwner = nullptr;
     info.pidlRoot = nullptr;
-    info.pszDisplayName = displayName;
+    info.pszDisplayName = static_cast<char*>(displayName.Get());
     info.lpszTitle = prompt.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
     info.lpfn = BrowseCallback;
     info.lParam = selectedFolder.empty() ? 0 : reinterpret_cast<LPARAM>(selectedFolder.c_str());
-    bool chosen = false;
-    if (LPITEMIDLIST items = SHBrowseForFolderA(&info)) {
-        // A folder that has no file-system path, or none in ANSI text, is no choice.
-        chosen = FolderOfItemList(items, selectedFolder);
-        allocator->Free(items);
-    }
-    allocator->Free(displayName);
-    if (oleStarted) OleUninitialize();
-    return chosen;
+    const ShellBlock items(allocator.Get(), SHBrowseForFolderA(&info));
+    // A folder that has no file-system path, or none in ANSI text, is no choice.
+    return items.Get() && FolderOfItemList(static_cast<LPITEMIDLIST>(items.Get()), selectedFolder);
 }
 
 }  // namespace VQSetupForm
