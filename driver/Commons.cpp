@@ -8,21 +8,6 @@ namespace vq {
 
 TSetupContext SetupContext;
 
-bool IsRussianLocale(int lcid) {
-    switch (lcid) {
-        case 1026:  // Bulgarian (Bulgaria)
-        case 1049:  // Russian (Russia)
-        case 1058:  // Ukrainian (Ukraine)
-        case 1059:  // Belarusian (Belarus)
-        case 1087:  // Kazakh (Kazakhstan)
-        case 1092:  // Tatar (Russia)
-        case 2073:  // Russian (Moldova)
-            return true;
-        default:
-            return false;
-    }
-}
-
 void InitCommons() {
     std::srand(GetTickCount());
     SetupContext.UserLcid = static_cast<int>(GetUserDefaultLCID());

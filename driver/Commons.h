@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/RussianLocales.h"
 #include "winlib/RegistryAccessor.h"
 
 namespace SetupForm {
@@ -71,9 +72,6 @@ struct TSetupContext {
 };
 
 extern TSetupContext SetupContext;
-
-// True for the seven Cyrillic locales that get Russian messages.
-bool IsRussianLocale(int lcid);
 
 // Module start-up: locale, version fields, Windows bitness, shared registry.
 void InitCommons();

@@ -120,9 +120,9 @@ bool StartAsShellUser(const std::string& program, const std::string& folder) {
     if (!DuplicateTokenEx(shellToken.Get(), access, nullptr, SecurityImpersonation, TokenPrimary, token.Receive())) {
         return false;
     }
-    const std::vector<wchar_t> application = winlib::WideFromAnsi(program);
-    std::vector<wchar_t> commandLine = winlib::WideFromAnsi("\"" + program + "\"");
-    const std::vector<wchar_t> currentFolder = winlib::WideFromAnsi(folder);
+    const winlib::WideText application = winlib::WideFromAnsi(program);
+    winlib::WideText commandLine = winlib::WideFromAnsi("\"" + program + "\"");
+    const winlib::WideText currentFolder = winlib::WideFromAnsi(folder);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -34,8 +34,9 @@ bool ImageFileOffset(const volatile void* address, unsigned& fileOffset);
 
 // Reads up to `size` bytes at `offset` of the file (moving the handle's file
 // pointer); False when the system reports a failed read, True with `read`
-// short of `size` only at the end of the file. The one place where the check reads the file's bytes: a link-time
-// seam, so that a test build can fail a read.
+// short of `size` only at the end of the file. The one place where the check
+// reads the file's bytes: a link-time seam, so that a test build can fail a
+// read.
 bool ReadPackageBytes(HANDLE file, uint64_t offset, uint8_t* buffer, DWORD size, DWORD& read);
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // File and folder tests and folder creation in the forms a framework's file
 // routines offer: whether a file or a folder exists, and making a folder
-// together with every missing folder above it. Paths are single-byte ANSI text; a final "\" is allowed.
+// together with every missing folder above it. Paths are single-byte ANSI
+// text; a final "\" is allowed.
 #pragma once
 
 #include <string>

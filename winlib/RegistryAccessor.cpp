@@ -46,8 +46,7 @@ bool RegistryAccessor::ValueExists(const std::string& name) const {
 
 WideText RegistryAccessor::ReadWideString(const std::string& name) const {
     if (!key_) return WideText(1, L'\0');
-    WideText wideName(name.size() + 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wideName.data(), static_cast<int>(wideName.size()));
+    const WideText wideName = WideFromAnsi(name);
     DWORD type = 0;
     DWORD size = 0;
     LONG rc = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &type, nullptr, &size);

@@ -65,9 +65,9 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
     return true;
 }
 
-std::vector<wchar_t> WideFromAnsi(const std::string& text) {
+WideText WideFromAnsi(const std::string& text) {
     const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> out(size > 0 ? size : 1, L'\0');
+    WideText out(size > 0 ? size : 1, L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     return out;
 }

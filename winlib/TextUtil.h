@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <vector>
 
 namespace winlib {
 
@@ -29,6 +28,6 @@ std::string IntToStr(long long value);
 // ("$FFFFFFFF" is -1). False, with `value` untouched, for anything else.
 bool TryStrToInt(const std::string& text, int32_t& value);
 // ANSI text as UTF-16, ended by a NUL.
-std::vector<wchar_t> WideFromAnsi(const std::string& text);
+WideText WideFromAnsi(const std::string& text);
 
 }  // namespace winlib

@@ -4,6 +4,7 @@
 
 #include "Product.h"
 #include "Text.h"
+#include "driver/RussianLocales.h"
 
 namespace uninstall {
 
@@ -53,20 +54,7 @@ void AddParagraph(std::wstring& text, const std::wstring& paragraph) {
 
 }  // namespace
 
-bool RussianLocale() {
-    switch (GetUserDefaultLCID()) {
-        case 1026:  // Bulgarian
-        case 1049:  // Russian
-        case 1058:  // Ukrainian
-        case 1059:  // Belarusian
-        case 1087:  // Kazakh
-        case 1092:  // Tatar
-        case 2073:  // Russian (Moldova)
-            return true;
-        default:
-            return false;
-    }
-}
+bool RussianLocale() { return vq::IsRussianLocale(static_cast<int>(GetUserDefaultLCID())); }
 
 bool AskToRemove(const Work& work) {
     std::wstring text = Say({"Remove Quonel and all of its components from this computer?",

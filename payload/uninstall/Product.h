@@ -14,10 +14,8 @@ constexpr const char* kProgramFile = "VQuonel.exe";
 constexpr const char* kUninstallerFile = "uninstall.exe";
 constexpr const char* kLanguageFolder = "language";
 
-// The sixteen files of an installation, in the order the installer writes them.
-constexpr const char* kInstalledFiles[] = {
-    "VQuonel.exe", "vqf.pak", "vqm0.pak", "vqm1.pak", "vqm2.pak", "vqm3.pak", "vqm4.pak", "vqm5.pak",
-    "vqn.pak",     "vqq.pak", "vqrq.pak", "vqs.pak",  "vqt.pak",  "vqy.pak",  "uninstall.exe", "riched32.dll"};
+// The sixteen files of an installation are the payload table's
+// (VQPayloadTable.h, written by the build).
 
 // Files of the Start-menu folder, under both languages' names.
 constexpr const char* kStartMenuFiles[] = {

@@ -7,6 +7,7 @@
 
 #include "Product.h"
 #include "Text.h"
+#include "VQPayloadTable.h"
 #include "winlib/OwnedHandle.h"
 
 namespace uninstall {
@@ -124,8 +125,8 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
 bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
     if (work.entryFound) return true;
     if (!work.installDir.empty()) {
-        for (const char* name : kInstalledFiles) {
-            const std::wstring path = work.installDir + Wide(name);
+        for (const vqpayload::File& file : vqpayload::kFiles) {
+            const std::wstring path = work.installDir + Wide(file.name);
             if (Exists(path) && !SameFile(path, ownFile)) return true;
         }
         if (IsFolder(work.installDir + Wide(kLanguageFolder))) return true;
@@ -162,8 +163,8 @@ Report RemoveInstallation(const Work& work, const std::wstring& keptFile, bool& 
     }
 
     if (!dir.empty()) {
-        for (const char* name : kInstalledFiles) {
-            const std::wstring path = dir + Wide(name);
+        for (const vqpayload::File& file : vqpayload::kFiles) {
+            const std::wstring path = dir + Wide(file.name);
             if (!keptFile.empty() && SameText(path, keptFile)) continue;
             if (RemoveFile(path, report)) ++report.filesRemoved;
         }

@@ -206,6 +206,19 @@ std::string ShellFolder(HKEY root, const char* name) {
 }
 std::string StartMenuDir() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Programs") + "Quonel\\"; }
 std::string DesktopLink() { return ShellFolder(HKEY_LOCAL_MACHINE, "Common Desktop") + "Quonel.lnk"; }
+
+void RemoveInstallation(const std::string& folder) {
+    for (HWND w = FindWindowA("TVQMainForm", nullptr); w; w = FindWindowA("TVQMainForm", nullptr)) {
+        PostMessageA(w, WM_QUIT, 0, 0);
+        vqtest::WaitUntil([&] { return !IsWindow(w); }, 5000);
+    }
+    RegDeleteTreeAt(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel");
+    RegDeleteTreeAt(HKEY_LOCAL_MACHINE, "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel");
+    RemoveTree(folder);
+    RemoveTree("C:\\Program Files\\VQuonel");
+    RemoveTree(StartMenuDir());
+    DeleteFileA(DesktopLink().c_str());
+}
 std::string UninstallLinkName() { return RussianRun() ? "Удаление программы.lnk" : "Uninstall the program.lnk"; }
 std::string WebsiteLinkName() { return RussianRun() ? "Интернет-сайт программы.url" : "Program's website.url"; }
 

@@ -71,6 +71,11 @@ std::string PayloadFile(const std::string& name);
 std::string ShellFolder(HKEY root, const char* name);
 std::string StartMenuDir();
 std::string DesktopLink();
+
+// Every trace of an installation, gone before and after each test: a running
+// copy of the program, the uninstall entry in both registry views, `folder`
+// and the default install folder, the Start-menu folder and the desktop link.
+void RemoveInstallation(const std::string& folder);
 std::string UninstallLinkName();
 std::string WebsiteLinkName();
 

@@ -31,7 +31,6 @@ namespace {
 
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const char* const kWowUninstallKey = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
-const char* const kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kUninstallValues[] = {"DisplayName", "UninstallString", "DisplayIcon",    "DisplayVersion",
                                         "VersionMajor", "VersionMinor",   "InstallLocation", "InstallDate",
                                         "Publisher",    "URLInfoAbout",   "HelpLink",        "URLUpdateInfo",
@@ -75,15 +74,8 @@ std::string WithBackslash(std::string path) {
     return path;
 }
 
-std::string StartMenuDir() {
-    return WithBackslash(e2e::RegRead(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs").value_or("")) +
-           "Quonel\\";
-}
-
-std::string DesktopLink() {
-    return WithBackslash(e2e::RegRead(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop").value_or("")) +
-           "Quonel.lnk";
-}
+using e2e::DesktopLink;
+using e2e::StartMenuDir;
 
 // The Start-menu files in this process's ANSI code page (1251 in the Russian run).
 std::vector<std::string> StartMenuFiles() {

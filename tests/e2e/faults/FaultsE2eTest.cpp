@@ -21,7 +21,7 @@ using e2e::RussianRun;
 namespace {
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
-std::string PayloadFile(const std::string& name) { return e2e::EnvPath("VQ_PAYLOAD_DIR") + "\\" + name; }
+using e2e::PayloadFile;
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 
 std::string Distorted() {

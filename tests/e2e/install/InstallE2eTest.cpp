@@ -27,21 +27,7 @@ const std::string kWowUninstallKey = "Software\\WOW6432Node\\Microsoft\\Windows\
 const char* const kTarget = "C:\\Games\\Quonel Test\\";
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
-// Every trace of an installation, gone before and after each test.
-void RemoveInstallation() {
-    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);
-    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kWowUninstallKey);
-    e2e::RemoveTree("C:\\Games");
-    e2e::RemoveTree("C:\\Program Files\\VQuonel");
-    e2e::RemoveTree(StartMenuDir());
-    DeleteFileA(DesktopLink().c_str());
-    for (HWND w = FindWindowA("TVQMainForm", nullptr); w; w = FindWindowA("TVQMainForm", nullptr)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        PostMessageA(w, WM_QUIT, 0, 0);
-        vqtest::WaitUntil([&] { return !IsWindow(w); }, 5000);
-    }
-}
+void RemoveInstallation() { e2e::RemoveInstallation("C:\\Games"); }
 
 class Install : public ::testing::Test {
 protected:

@@ -9,14 +9,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "TestInstallation.h"
 #include "Walkthrough.h"
 
 namespace {
 
 const char* const kTarget = "C:\\Games\\Quonel Code Page\\";
 
-void RemoveInstallation() { e2e::RemoveTestInstallation(kTarget); }
+void RemoveInstallation() { e2e::RemoveInstallation(kTarget); }
 
 void RemoveWideTree(const std::wstring& folder) {
     std::wstring from = folder;

@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "TestInstallation.h"
 #include "Walkthrough.h"
 
 namespace {
@@ -29,7 +28,7 @@ const char* const kPlantedNames[] = {
 
 const char* const kTarget = "C:\\Games\\Quonel Planted\\";
 
-void RemoveInstallation() { e2e::RemoveTestInstallation(kTarget); }
+void RemoveInstallation() { e2e::RemoveInstallation(kTarget); }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

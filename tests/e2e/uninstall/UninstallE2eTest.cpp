@@ -155,18 +155,7 @@ private:
     DWORD id_ = 0;
 };
 
-// Every trace of an installation, gone before and after each test.
-void RemoveInstallation() {
-    for (HWND w = FindWindowA("TVQMainForm", nullptr); w; w = FindWindowA("TVQMainForm", nullptr)) {
-        PostMessageA(w, WM_QUIT, 0, 0);
-        vqtest::WaitUntil([&] { return !IsWindow(w); }, 5000);
-    }
-    e2e::RegDeleteTreeAt(HKEY_LOCAL_MACHINE, kUninstallKey);
-    e2e::RemoveTree("C:\\Games");
-    e2e::RemoveTree("C:\\Program Files\\VQuonel");
-    e2e::RemoveTree(StartMenuDir());
-    DeleteFileA(DesktopLink().c_str());
-}
+void RemoveInstallation() { e2e::RemoveInstallation("C:\\Games"); }
 
 class Uninstall : public ::testing::Test {
 protected:
