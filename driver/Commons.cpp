@@ -13,7 +13,7 @@ void InitCommons() {
     SetupContext.UserLcid = static_cast<int>(GetUserDefaultLCID());
     SetupContext.VersionMajor = -1;
     SetupContext.VersionMinor = -1;
-    SetupContext.RussianLocale = IsRussianLocale(SetupContext.UserLcid);
+    SetupContext.RussianLocale = product::IsRussianLocale(SetupContext.UserLcid);
     GetWindowsName();
     const REGSAM access = SetupContext.Is64BitWindows ? (KEY_ALL_ACCESS | KEY_WOW64_64KEY) : KEY_ALL_ACCESS;
     SetupContext.Registry = std::make_unique<winlib::RegistryAccessor>(access);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/RussianLocales.h"
+#include "product/Product.h"
 #include "winlib/RegistryAccessor.h"
 
 namespace SetupForm {
@@ -16,13 +16,6 @@ class TSetupForm;
 }
 
 namespace vq {
-
-// Fixed constants of the product definition.
-constexpr const char* MainWindowClass = "TVQMainForm";
-constexpr const char* InstanceMappingName = "vquonel_memfile";
-constexpr const char* WebsiteUrl = "https://quonel.example.org";
-constexpr const char* PublisherNameRu = "Квонель-Софт";
-constexpr const char* PublisherNameEn = "Quonel Soft";
 
 // Style bits of the two report boxes.
 constexpr UINT ErrorBoxStyle = MB_OK | MB_ICONERROR | MB_SERVICE_NOTIFICATION;                 // 0x00200010

@@ -12,6 +12,8 @@
 #include "winlib/OwnedHandle.h"
 #include "winlib/TextUtil.h"
 
+#include "VQPayloadTable.h"
+
 namespace vq {
 
 // The build's stamping tool finds this record by its magic and writes the
@@ -43,19 +45,19 @@ namespace {
 
 void AssignProductDefinition() {
     TSetupContext& c = SetupContext;
-    c.ShortName = "VQuonel";
-    c.ProgramName = "Quonel";
-    c.ProgramNameEn = c.ProgramName;
-    c.FullTitleRu = "Квонель-Вердикс";
-    c.FullTitleEn = "Quonel & Verdix";
-    c.VersionText = "7700";
-    c.VersionMajor = 7700;
-    c.VersionMinor = 0;
+    c.ShortName = product::kShortName;
+    c.ProgramName = product::kProgramName;
+    c.ProgramNameEn = product::kProgramNameEn;
+    c.FullTitleRu = product::kFullTitle.ru;
+    c.FullTitleEn = product::kFullTitle.en;
+    c.VersionText = product::kVersionText;
+    c.VersionMajor = product::kVersionMajor;
+    c.VersionMinor = product::kVersionMinor;
 }
 
 // Asks a running copy of the program to quit and gives it a moment.
 void CloseRunningCopy() {
-    if (HWND window = FindWindowA(MainWindowClass, nullptr)) PostMessageA(window, WM_QUIT, 0, 0);
+    if (HWND window = FindWindowA(product::kMainWindowClass, nullptr)) PostMessageA(window, WM_QUIT, 0, 0);
     Sleep(512);
 }
 
@@ -68,7 +70,7 @@ void CloseRunningCopy() {
 // probe after the launch in FinishSetup reports the new program at once.
 bool IsProgramRunning() {
     TSetupContext& c = SetupContext;
-    c.InstanceMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, InstanceMappingName);
+    c.InstanceMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, product::kInstanceMapping);
     if (GetLastError() == ERROR_ALREADY_EXISTS) return true;
     if (c.InstanceMapping) CloseHandle(c.InstanceMapping);
     c.InstanceMapping = nullptr;
@@ -152,8 +154,7 @@ void FinishSetup() {
     TSetupContext& c = SetupContext;
     if (!c.InstallConfirmed) return;
     c.Registry->CloseKey();
-    c.InstallFileList = c.ShortName + ".exe;vqf.pak;vqm0.pak;vqm1.pak;vqm2.pak;vqm3.pak;vqm4.pak;vqm5.pak;" +
-                        "vqn.pak;vqq.pak;vqrq.pak;vqs.pak;vqt.pak;vqy.pak;uninstall.exe;" + "riched32.dll;";
+    c.InstallFileList = vqpayload::kFileList;
     if (!PerformInstallation(c.CreateDesktopIcon)) return;
 
     c.FinishMessage = "На Ваш компьютер установлена программа \"" + c.ProgramName + "\" " + c.VersionText + ".";
@@ -176,7 +177,7 @@ void FinishSetup() {
     HWND window = nullptr;
     for (int search = 0; search < 11 && !window; ++search) {
         Sleep(1024);
-        window = FindWindowA(MainWindowClass, nullptr);
+        window = FindWindowA(product::kMainWindowClass, nullptr);
     }
     if (!window) return;
     ShowWindow(window, SW_SHOWNORMAL);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "product/Product.h"
+
 static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
@@ -16,7 +18,7 @@ static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "vquonel_memfile");
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, product::kInstanceMapping);
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -24,14 +26,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = "TVQMainForm";
+    windowClass.lpszClassName = product::kMainWindowClass;
     RegisterClassExA(&windowClass);
 
     char folder[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, folder);
-    HWND window = CreateWindowExA(0, "TVQMainForm", "Quonel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480,
+    HWND window = CreateWindowExA(0, product::kMainWindowClass, product::kProgramName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480,
                                   160, nullptr, nullptr, instance, nullptr);
-    const std::string text = std::string("Quonel 7700 (stand-in)\r\nStarted in: ") + folder;
+    const std::string text = std::string(product::kProgramName) + " " + product::kVersionText + " (stand-in)\r\nStarted in: " + folder;
     CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, 12, 12, 440, 60, window,
                     reinterpret_cast<HMENU>(100), instance, nullptr);
     ShowWindow(window, showCommand);

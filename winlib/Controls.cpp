@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "winlib/Owners.h"
+
 namespace winlib {
 
 namespace {

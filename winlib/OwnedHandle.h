@@ -72,21 +72,6 @@ using FindHandle = Owned<HANDLE, FindHandleTraits>;
 using RegKey = Owned<HKEY, RegKeyTraits>;
 using GdiObject = Owned<HGDIOBJ, GdiObjectTraits>;
 
-// The screen's device context, released when it goes away.
-class ScreenDC {
-public:
-    ScreenDC() : dc_(GetDC(nullptr)) {}
-    ~ScreenDC() {
-        if (dc_) ReleaseDC(nullptr, dc_);
-    }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // A COM interface pointer that is released when it goes away.
 template <typename I>
 class ComPtr {

@@ -11,6 +11,7 @@
 #include "engine/SetupRim.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/Owners.h"
 #include "winlib/TextUtil.h"
 
 namespace VQSetupForm {
@@ -325,47 +326,12 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM lpData) {
     return 0;
 }
 
-namespace {
-
-// A block of the shell's allocator, freed when it goes away.
-class ShellBlock {
-public:
-    ShellBlock(IMalloc* allocator, void* block) : allocator_(allocator), block_(block) {}
-    ~ShellBlock() {
-        if (block_) allocator_->Free(block_);
-    }
-    ShellBlock(const ShellBlock&) = delete;
-    ShellBlock& operator=(const ShellBlock&) = delete;
-    void* Get() const { return block_; }
-
-private:
-    IMalloc* allocator_;
-    void* block_;
-};
-
-// One more count of OLE on this thread, counted down again when it goes away.
-// The thread is already in an apartment; the picker's dialog wants OLE there.
-class OleCount {
-public:
-    OleCount() : counted_(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~OleCount() {
-        if (counted_) OleUninitialize();
-    }
-    OleCount(const OleCount&) = delete;
-    OleCount& operator=(const OleCount&) = delete;
-
-private:
-    bool counted_;
-};
-
-}  // namespace
-
 bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     if (!winlib::DirectoryExists(selectedFolder)) selectedFolder.clear();
     winlib::ComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Receive())) || !allocator) return false;
-    const OleCount ole;
-    const ShellBlock displayName(allocator.Get(), allocator->Alloc(MAX_PATH));
+    const winlib::OleCount ole;
+    const winlib::ShellBlock displayName(allocator.Get(), allocator->Alloc(MAX_PATH));
     if (!displayName.Get()) return false;
 
     BROWSEINFOA info = {};
@@ -376,7 +342,7 @@ bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
     info.lpfn = BrowseCallback;
     info.lParam = selectedFolder.empty() ? 0 : reinterpret_cast<LPARAM>(selectedFolder.c_str());
-    const ShellBlock items(allocator.Get(), SHBrowseForFolderA(&info));
+    const winlib::ShellBlock items(allocator.Get(), SHBrowseForFolderA(&info));
     // A folder that has no file-system path, or none in ANSI text, is no choice.
     return items.Get() && FolderOfItemList(static_cast<LPITEMIDLIST>(items.Get()), selectedFolder);
 }

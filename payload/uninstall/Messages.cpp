@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-#include "Product.h"
+#include "product/Product.h"
 #include "Text.h"
-#include "driver/RussianLocales.h"
 
 namespace uninstall {
+
+using namespace product;
 
 namespace {
 
@@ -54,7 +55,7 @@ void AddParagraph(std::wstring& text, const std::wstring& paragraph) {
 
 }  // namespace
 
-bool RussianLocale() { return vq::IsRussianLocale(static_cast<int>(GetUserDefaultLCID())); }
+bool RussianLocale() { return IsRussianLocale(static_cast<int>(GetUserDefaultLCID())); }
 
 bool AskToRemove(const Work& work) {
     std::wstring text = Say({"Remove Quonel and all of its components from this computer?",

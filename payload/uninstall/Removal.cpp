@@ -5,12 +5,14 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "Product.h"
+#include "product/Product.h"
 #include "Text.h"
 #include "VQPayloadTable.h"
 #include "winlib/OwnedHandle.h"
 
 namespace uninstall {
+
+using namespace product;
 
 namespace {
 
@@ -92,6 +94,33 @@ std::vector<HWND> MainWindows() {
     return windows;
 }
 
+// Adds `name` unless it is there already (the two languages may share a name).
+void AddName(std::vector<std::wstring>& names, const std::wstring& name) {
+    for (const std::wstring& known : names) {
+        if (SameText(known, name)) return;
+    }
+    names.push_back(name);
+}
+
+// The files the installer puts into a Start-menu folder, under both languages' names.
+std::vector<std::wstring> StartMenuFileNames() {
+    std::vector<std::wstring> names;
+    for (const bool russian : {true, false}) {
+        AddName(names, Wide(russian ? kProgramName : kProgramNameEn) + L".lnk");
+        AddName(names, Wide(kUninstallLinkName.In(russian)) + L".lnk");
+        AddName(names, Wide(kWebsiteLinkName.In(russian)) + L".url");
+    }
+    return names;
+}
+
+// The desktop shortcut's names, in the all-users desktop folder.
+std::vector<std::wstring> DesktopLinkNames() {
+    std::vector<std::wstring> names;
+    AddName(names, Wide(kProgramName) + L".lnk");
+    AddName(names, Wide(kProgramNameEn) + L".lnk");
+    return names;
+}
+
 }  // namespace
 
 bool ProgramIsRunning() {
@@ -137,8 +166,8 @@ bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
     if (!work.installDir.empty()) {
         const std::wstring program = work.installDir + Wide(kProgramFile);
         for (const std::wstring& folder : work.desktopDirs) {
-            for (const char* name : kDesktopLinks) {
-                if (LinkPointsAt(folder + Wide(name), program)) return true;
+            for (const std::wstring& name : DesktopLinkNames()) {
+                if (LinkPointsAt(folder + name, program)) return true;
             }
         }
     }
@@ -155,8 +184,8 @@ Report RemoveInstallation(const Work& work, const std::wstring& keptFile, bool& 
     if (!dir.empty()) {
         const std::wstring program = dir + Wide(kProgramFile);
         for (const std::wstring& folder : work.desktopDirs) {
-            for (const char* name : kDesktopLinks) {
-                const std::wstring link = folder + Wide(name);
+            for (const std::wstring& name : DesktopLinkNames()) {
+                const std::wstring link = folder + name;
                 if (LinkPointsAt(link, program) && RemoveFile(link, report)) report.desktopLinkRemoved = true;
             }
         }
@@ -173,8 +202,8 @@ Report RemoveInstallation(const Work& work, const std::wstring& keptFile, bool& 
 
     for (const std::wstring& folder : work.startMenuDirs) {
         if (!IsFolder(folder)) continue;
-        for (const char* name : kStartMenuFiles) {
-            if (RemoveFile(folder + Wide(name), report)) report.startMenuRemoved = true;
+        for (const std::wstring& name : StartMenuFileNames()) {
+            if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
         }
         if (RemoveDirectoryW(folder.c_str())) report.startMenuRemoved = true;
     }

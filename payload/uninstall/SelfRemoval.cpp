@@ -5,12 +5,14 @@
 #include <cwchar>
 #include <vector>
 
-#include "Product.h"
+#include "product/Product.h"
 #include "Text.h"
 #include "Work.h"
 #include "winlib/OwnedHandle.h"
 
 namespace uninstall {
+
+using namespace product;
 
 namespace {
 

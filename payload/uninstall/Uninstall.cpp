@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "Messages.h"
-#include "Product.h"
+#include "product/Product.h"
 #include "Removal.h"
 #include "SelfRemoval.h"
 #include "Text.h"
 #include "Work.h"
 
 namespace uninstall {
+
+using namespace product;
 
 namespace {
 

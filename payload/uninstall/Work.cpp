@@ -5,11 +5,13 @@
 
 #include <vector>
 
-#include "Product.h"
+#include "product/Product.h"
 #include "Text.h"
 #include "winlib/OwnedHandle.h"
 
 namespace uninstall {
+
+using namespace product;
 
 namespace {
 

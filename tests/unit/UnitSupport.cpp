@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "driver/Commons.h"
+#include "product/Product.h"
 #include "testdriver/TestDriver.h"
 
 namespace unittest {
@@ -15,10 +16,10 @@ void ClearSetupContext() {
 void ResetSetupContext() {
     ClearSetupContext();
     vq::InitCommons();
-    vq::SetupContext.ShortName = "VQuonel";
-    vq::SetupContext.ProgramName = "Quonel";
-    vq::SetupContext.ProgramNameEn = "Quonel";
-    vq::SetupContext.VersionText = "7700";
+    vq::SetupContext.ShortName = product::kShortName;
+    vq::SetupContext.ProgramName = product::kProgramName;
+    vq::SetupContext.ProgramNameEn = product::kProgramNameEn;
+    vq::SetupContext.VersionText = product::kVersionText;
 }
 
 std::string Shown(const std::string& cp1251) { return vqtest::Utf8FromCp1251(cp1251); }

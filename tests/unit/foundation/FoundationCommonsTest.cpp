@@ -17,7 +17,7 @@ TEST(Locale, SevenCyrillicLocalesSelectRussian) {
         {2073, true},  {1033, false}, {3098, false}, {1071, false}, {1104, false}, {0x0419 | 0x10000, false},
         {0, false},    {-1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(vq::IsRussianLocale(c.lcid), c.russian) << c.lcid;
+    for (const auto& c : cases) EXPECT_EQ(product::IsRussianLocale(c.lcid), c.russian) << c.lcid;
 }
 
 class CommonsStart : public ::testing::Test {

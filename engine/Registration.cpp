@@ -1,0 +1,178 @@
+// Registration and shortcuts: the product's uninstall entry, the old
+// Start-menu folders removed, the files written, the shell links and the
+// web-site link made, the installed size recorded.
+#include "SetupRim.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/Commons.h"
+#include "product/Product.h"
+#include "winlib/Folders.h"
+#include "winlib/OwnedHandle.h"
+#include "winlib/TextUtil.h"
+
+namespace vq {
+
+using winlib::DirectoryExists;
+using winlib::IsDeletableFolderPath;
+
+namespace {
+
+constexpr const char* kRightsEn =
+    "You have no right to add/remove programs!\r\nPlease contact your system administrator.";
+constexpr const char* kRightsRu = "У Вас нет права устанавливать программы!\r\nОбратитесь к системному администратору.";
+
+struct NoAdministrator : std::exception {
+    const char* what() const noexcept override { return "no administrator"; }
+};
+
+// The shell-link identifiers, defined here so that the installer does not
+// carry the system's whole table of interface identifiers.
+constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+void WriteInternetShortcut(const std::string& path) {
+    winlib::FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    const std::string content = std::string("[InternetShortcut]\r\nURL=") + product::kWebsiteUrl + "\r\n";
+    DWORD written = 0;
+    WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+}
+
+}  // namespace
+
+void CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& arguments,
+                     const std::string& description, int iconIndex) {
+    winlib::ComPtr<IShellLinkA> link;
+    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
+                                link.ReceiveVoid()))) {
+        return;
+    }
+    winlib::ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(kPersistFile, file.ReceiveVoid()))) return;
+    link->SetPath(target.c_str());
+    const size_t folderEnd = target.find_last_of("\\:");
+    link->SetWorkingDirectory(folderEnd == std::string::npos ? "" : target.substr(0, folderEnd + 1).c_str());
+    link->SetDescription(description.c_str());
+    link->SetArguments(arguments.c_str());
+    link->SetShowCmd(SW_SHOW);
+    link->SetIconLocation(target.c_str(), iconIndex);
+    file->Save(winlib::WideFromAnsi(linkFile).data(), TRUE);
+}
+
+int FolderSizeKb(const std::string& folder) {
+    if (folder.empty() || !DirectoryExists(folder)) return -1;
+    std::vector<std::string> work;
+    uint64_t total = 0;
+    std::string current = folder;
+    for (size_t index = 0;; ++index) {
+        AddTrailingBackslash(current);
+        WIN32_FIND_DATAA entry;
+        winlib::FindHandle find(FindFirstFileA((current + "*.*").c_str(), &entry));
+        if (find) {
+            do {
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0) {
+                        work.push_back(current + entry.cFileName);
+                    }
+                } else {
+                    total += (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+                }
+            } while (FindNextFileA(find.Get(), &entry));
+        }
+        if (index >= work.size()) break;
+        current = work[index];
+    }
+    // Counted in 64 bits, so a tree of 4 GiB or more does not wrap to a small size.
+    return static_cast<int>(std::min<uint64_t>(total >> 10, 0x7FFFFFFF));
+}
+
+void DeleteFolderTree(const std::string& folder) {
+    const std::string path = StripTrailingBackslash(folder);
+    if (!DirectoryExists(folder) || !IsDeletableFolderPath(path)) return;
+    std::string from = path;
+    from.push_back('\0');  // a list of one path, ended by a second NUL
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    SHFileOperationA(&operation);
+}
+
+std::string FormatInstallDate() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    auto twoDigits = [](unsigned value) { return std::string(value < 10 ? "0" : "") + winlib::IntToStr(value); };
+    return winlib::IntToStr(now.wYear) + twoDigits(now.wMonth) + twoDigits(now.wDay);
+}
+
+bool PerformInstallation(bool createDesktopShortcut) {
+    TSetupContext& c = SetupContext;
+    const bool ru = c.RussianLocale;
+    const std::string name = ru ? c.ProgramName : c.ProgramNameEn;
+    const std::string description = ru ? c.FullTitleRu : c.FullTitleEn;
+    winlib::RegistryAccessor& registry = *c.Registry;
+    try {
+        if (!c.IsAdmin) throw NoAdministrator();
+        winlib::KeyCloser closer(registry);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        registry.OpenKey(c.UninstallKey + c.ShortName, true);
+        registry.WriteString("DisplayName", name);
+        // Quoted: the path may hold blanks, and an unquoted one could start another program.
+        registry.WriteString("UninstallString", "\"" + c.InstallDir + product::kUninstallerFile + "\"");
+        registry.WriteString("DisplayIcon", c.InstallDir + c.ShortName + ".exe");
+        registry.WriteString("DisplayVersion", c.VersionText);
+        if (c.VersionMajor != -1) registry.WriteInteger("VersionMajor", c.VersionMajor);
+        if (c.VersionMinor != -1) registry.WriteInteger("VersionMinor", c.VersionMinor);
+        registry.WriteString("InstallLocation", StripTrailingBackslash(c.InstallDir));
+        registry.WriteString("InstallDate", FormatInstallDate());
+        registry.WriteString("Publisher", product::kPublisher.In(ru));
+        registry.WriteString("URLInfoAbout", product::kWebsiteUrl);
+        const std::string helpLink = std::string(product::kWebsiteUrl) + "/" + c.ShortName + ".htm";
+        registry.WriteString("HelpLink", helpLink);
+        registry.WriteString("URLUpdateInfo", helpLink);
+        registry.WriteInteger("NoModify", 1);
+        registry.WriteInteger("NoRepair", 1);
+
+        DeleteFolderTree(c.UserStartMenuDirEn);
+        DeleteFolderTree(c.UserStartMenuDir);
+        DeleteFolderTree(c.StartMenuDir);
+        CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
+        CreateDirectoryA(c.InstallDir.c_str(), nullptr);
+
+        if (!InstallFiles()) return false;
+
+        const std::string program = c.InstallDir + c.ShortName + ".exe";
+        CreateShellLink(program, c.StartMenuDir + name + ".lnk", "", description, 0);
+        if (createDesktopShortcut) CreateShellLink(program, c.CommonDesktopDir + name + ".lnk", "", description, 0);
+        CreateShellLink(c.InstallDir + product::kUninstallerFile,
+                        c.StartMenuDir + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        const int size = FolderSizeKb(c.InstallDir);
+        if (size != -1) registry.WriteInteger("EstimatedSize", size);
+        registry.CloseKey();
+        if (!c.WowUninstallKey.empty()) {
+            registry.SetRootKey(HKEY_LOCAL_MACHINE);
+            registry.DeleteKey(c.WowUninstallKey);
+        }
+        WriteInternetShortcut(c.StartMenuDir + product::kWebsiteLinkName.In(ru) + ".url");
+        return true;
+    } catch (const std::exception&) {
+        ShowErrorMessage(kRightsEn, kRightsRu);
+        return false;
+    }
+}
+
+}  // namespace vq
