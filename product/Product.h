@@ -49,6 +49,10 @@ constexpr const char* kShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentV
 constexpr const char* kInstanceMapping = "vquonel_memfile";
 constexpr const char* kMainWindowClass = "TVQMainForm";
 
+// One installation or removal at a time: the installer's run and the
+// uninstaller each hold a mutex of this name while they work.
+constexpr const char* kRunLockName = "Global\\VQuonel.SetupRun";
+
 // The seven Cyrillic locales whose users get Russian messages, by locale
 // identifier.
 constexpr bool IsRussianLocale(int lcid) {
