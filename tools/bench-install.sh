@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_INSTALL_BUILD_DIR:-$root/build-bench-install}
 rounds=${1:-3}
 [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 
 bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vq_install_files_demo >/dev/null
@@ -20,11 +20,11 @@ demo=$build/tests/unit/engine/vq_install_files_demo.exe
 payload=$build/payload
 files=$(payload_files "$build")
 
-source "$root/tools/xvfb.sh"
+source "$root/tools/lib/xvfb.sh"
 start_virtual_display
 prefix=$build/wine/win64
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+"$root/tools/lib/make-prefix.sh" "$prefix" win64 >/dev/null
 export WINEPREFIX=$prefix
 
 now() { date +%s.%N; }

@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_PEER_BUILD_DIR:-$root/build-peer}
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 
 if [ "${1:-}" = "--sizes" ]; then
   # name | optimisation | compiler flags | linker flags
@@ -89,7 +89,7 @@ note nsis.bytes "$(stat -c %s "$nsis")"
 
 # A fresh 64-bit prefix in the Russian locale (no language question), its own
 # display, and a wineserver that stays up between the steps.
-source "$root/tools/xvfb.sh"
+source "$root/tools/lib/xvfb.sh"
 start_virtual_display
 export WINEPREFIX=$bench/wine64 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 export XDG_DATA_HOME=$bench/home/data XDG_CONFIG_HOME=$bench/home/config XDG_CACHE_HOME=$bench/home/cache
@@ -99,7 +99,7 @@ finish() {
   stop_virtual_display
 }
 trap finish EXIT
-"$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
+"$root/tools/lib/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
 wineserver -p 2>/dev/null || true  # make-prefix.sh may have started it already
 
 step() { wine "$stepper" "$1" "${step_results:-$results}" "${@:2}" >>"$log" 2>&1; }

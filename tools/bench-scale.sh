@@ -25,17 +25,17 @@ limit=$(sed -n 's/^set(VQ_MAX_PAYLOAD_MIB \([0-9]*\).*/\1/p' "$root/CMakeLists.t
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 400 1024 "$limit")
 [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 mkdir -p "$base"
 table=$base/table.txt
 : >"$table"
 
-source "$root/tools/xvfb.sh"
+source "$root/tools/lib/xvfb.sh"
 start_virtual_display
 prefix=$base/wine/win64
 export WINEPREFIX=$prefix
 trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+"$root/tools/lib/make-prefix.sh" "$prefix" win64 >/dev/null
 wineserver -p 2>/dev/null || true
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }

@@ -14,9 +14,9 @@ shots=$build/demo
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive
 
-source "$root/tools/xvfb.sh"
+source "$root/tools/lib/xvfb.sh"
 prefix=$build/wine/demo
-source "$root/tools/wine-env.sh"
+source "$root/tools/lib/wine-env.sh"
 export WINEPREFIX=$prefix
 export LC_ALL=${LC_ALL:-ru_RU.UTF-8}
 interactive=0
@@ -26,7 +26,7 @@ else
   start_virtual_display
 fi
 trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+"$root/tools/lib/make-prefix.sh" "$prefix" win64 >/dev/null
 
 if [ "$interactive" = 1 ]; then
   echo "Starting the installer on $DISPLAY; close it to end."
@@ -53,6 +53,6 @@ if [ "${LC_ALL}" != "ru_RU.UTF-8" ]; then
   shot language-question
   drive answer-box 'Да' >/dev/null
 fi
-source "$root/tools/demo-walk.sh"
+source "$root/tools/lib/walk.sh"
 wait "$installer" || true
 echo "The walk-through is done; screenshots are in $shots"

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots-uninstall}
-source "$root/tools/screenshot-session.sh"
+source "$root/tools/lib/start.sh"
 start_screenshot_session vq_payload vqdrive
 
 rm -rf "$out"

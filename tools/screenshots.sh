@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots}
-source "$root/tools/screenshot-session.sh"
+source "$root/tools/lib/start.sh"
 start_screenshot_session VQSetup vqdrive
 export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 

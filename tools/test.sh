@@ -15,11 +15,11 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
 
-source "$root/tools/xvfb.sh"
+source "$root/tools/lib/xvfb.sh"
 trap 'stop_wine "$build"; stop_virtual_display' EXIT
 # One display for each prefix, so that the tests of the two prefixes, which
 # run side by side, never cover or take the focus from each other's windows
-# (tools/wine-on-display.sh picks it by the prefix); and one for the rest.
+# (tools/lib/wine-on-display.sh picks it by the prefix); and one for the rest.
 mkdir -p "$build/wine"
 for arch in win64 win32; do
   start_virtual_display
@@ -29,9 +29,9 @@ start_virtual_display
 
 # The prefixes, each with its server running, before CTest starts: a server
 # that a test started would hold that test's output open until the last test.
-"$root/tools/make-prefix.sh" "$build/wine/win64" win64 &
+"$root/tools/lib/make-prefix.sh" "$build/wine/win64" win64 &
 p64=$!
-"$root/tools/make-prefix.sh" "$build/wine/win32" win32 &
+"$root/tools/lib/make-prefix.sh" "$build/wine/win32" win32 &
 p32=$!
 wait "$p64" "$p32"
 

@@ -7,12 +7,12 @@ start_screenshot_session() {
   [ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
-  source "$root/tools/xvfb.sh"
+  source "$root/tools/lib/xvfb.sh"
   start_virtual_display
-  source "$root/tools/wine-env.sh"
+  source "$root/tools/lib/wine-env.sh"
   prefix=$build/wine/screenshots
   export WINEPREFIX=$prefix
   export XDG_DATA_HOME=$build/testhome/data XDG_CONFIG_HOME=$build/testhome/config XDG_CACHE_HOME=$build/testhome/cache
   trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-  "$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+  "$root/tools/lib/make-prefix.sh" "$prefix" win64 >/dev/null
 }

@@ -1,8 +1,8 @@
 # The shared start of the benchmark scripts, sourced by them after they have
-# set $root: the Wine environment and winpath (tools/wine-env.sh), the
+# set $root: the Wine environment and winpath (tools/lib/wine-env.sh), the
 # configuration of a benchmark build with a stand-in payload of given sizes,
 # and the payload's file names as that build's payload table lists them.
-source "$root/tools/wine-env.sh"
+source "$root/tools/lib/wine-env.sh"
 
 # The benchmarks' usual payload: one package of 240 MiB and twelve of 14 MiB,
 # all incompressible, 408 MiB with the other three files.
