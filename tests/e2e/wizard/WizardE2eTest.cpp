@@ -52,7 +52,7 @@ public:
         }
         return nullptr;
     }
-    HWND LicenceText() const { return ChildOfClass("RichEdit20A"); }
+    HWND LicenceText() const { return ChildOfClass("RichEdit20W"); }
     // The focused control of the wizard. The windows of the other prefix's
     // run share the display and may take the activation; the wizard is
     // brought to the front first, as a person would click on it.
