@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/Commons.h"
+#include "product/Product.h"
 #include "support/SetupForm.h"
 #include "winlib/Folders.h"
 
@@ -49,7 +50,7 @@ FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& i
         std::string name = entry;
         const size_t codes = name.find("codes");
         if (codes != std::string::npos) name.insert(codes, "!");
-        result.TargetPath = installDir + "language\\" + name;
+        result.TargetPath = installDir + product::kLanguageFolder + "\\" + name;
     } else if (entry.find('\\') == std::string::npos) {
         result.TargetPath = installDir + entry;
     } else {
@@ -71,7 +72,7 @@ bool InstallFiles() {
     SetMaximum(count);
 
     if (list.find(".lng;") != std::string::npos) {
-        const std::string folder = c.InstallDir + "language\\";
+        const std::string folder = c.InstallDir + product::kLanguageFolder + "\\";
         if (!DirectoryExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr)) {
             ShowErrorMessage("Can't create " + folder + ".", "Не удаётся создать папку " + folder + ".");
             return false;

@@ -9,6 +9,7 @@
 
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/Owners.h"
@@ -28,7 +29,6 @@ using winlib::FormItself;
 using winlib::NoTabStop;
 namespace S = winlib::Setting;
 
-constexpr const char* kProductWord = "quonel";
 constexpr const char* kFolderPrompt = "Папка, в которую будет установлена программа:";
 constexpr const char* kCannotCreateText = "Папку с таким именем создать невозможно!";
 constexpr int kCheckBoxBoxWidth = 24;  // the box and its gap, added to the caption's width
@@ -159,7 +159,7 @@ bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder) {
 }
 
 bool FollowsPathRule(const std::string& installDir) {
-    return winlib::AsciiLower(installDir).find(kProductWord) != std::string::npos;
+    return winlib::AsciiLower(installDir).find(winlib::AsciiLower(product::kProgramName)) != std::string::npos;
 }
 
 bool TSetupForm::Create() {

@@ -20,6 +20,7 @@
 #include "SelfRemoval.h"
 #include "Text.h"
 #include "Work.h"
+#include "winlib/ProcessMitigation.h"
 
 namespace uninstall {
 
@@ -144,6 +145,7 @@ int Uninstall() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     using namespace uninstall;
     LoadLibrariesFromSystemOnly();
+    winlib::EnforceRedirectionTrust();
     const std::wstring arguments = Arguments();
     const std::wstring finish = kFinishSwitch;
     if (arguments.compare(0, finish.size(), finish) == 0) {

@@ -9,9 +9,9 @@
 set -euo pipefail
 dir=$1 payload=$2 table=$3 vqdrive=$4
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-source "$root/tools/wine-env.sh"
+source "$root/tools/lib/wine-env.sh"
 export WINEPREFIX=$dir LC_ALL=C.UTF-8 LANG=C.UTF-8
-"$root/tools/make-prefix.sh" "$dir" win32 >/dev/null
+"$root/tools/lib/make-prefix.sh" "$dir" win32 >/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
