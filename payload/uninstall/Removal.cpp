@@ -9,6 +9,7 @@
 #include "Text.h"
 #include "VQPayloadTable.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/SafeDelete.h"
 
 namespace uninstall {
 
@@ -23,15 +24,19 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Removes one file when it is there. A read-only, held or refused file stays
-// and is recorded. True when it was removed.
+// Removes one file when it is there, never through a link. A read-only,
+// held or refused file stays and is recorded, and so does a link of its name
+// that cannot be removed as a link. True when it was removed.
 bool RemoveFile(const std::wstring& path, Report& report) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (DeleteFileW(path.c_str())) return true;
+    const winlib::DeleteOutcome outcome = winlib::DeleteFileNoFollow(path);
+    if (outcome == winlib::DeleteOutcome::Removed || outcome == winlib::DeleteOutcome::RemovedLink) return true;
+    // Not there, or a folder of that name, which the installer did not make.
+    if (outcome == winlib::DeleteOutcome::Missing || outcome == winlib::DeleteOutcome::KeptOtherKind) return false;
     report.notRemoved.push_back(path);
     return false;
 }
+
+bool RemoveEmptyFolder(const std::wstring& path) { return winlib::IsGone(winlib::DeleteEmptyFolderNoFollow(path)); }
 
 // The names in a folder other than "." and "..".
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
@@ -60,7 +65,7 @@ void RemoveLanguageFolder(const std::wstring& installDir, Report& report) {
             ++report.filesRemoved;
         }
     }
-    RemoveDirectoryW(folder.c_str());
+    RemoveEmptyFolder(folder);
 }
 
 // The target a shell link points at; empty when it cannot be read.
@@ -146,7 +151,8 @@ bool IsProductName(const std::wstring& name) {
 // Whether the install folder holds anything that the installer did not put there.
 bool HoldsForeignFiles(const std::wstring& installDir) {
     for (const std::wstring& name : FolderEntries(installDir)) {
-        if (!IsProductName(name)) return true;
+        const bool folder = IsFolder(installDir + name);
+        if (!IsProductName(name) || (folder != SameText(name, Wide(kLanguageFolder)))) return true;
     }
     const std::wstring language = installDir + Wide(kLanguageFolder);
     if (IsFolder(language)) {
@@ -172,13 +178,9 @@ std::vector<std::wstring> OwnDesktopLinks(const Work& work) {
 
 // Deletes the taken program file through its handle; true when it is gone.
 bool DeleteProgramFile(ProgramFile& program) {
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (!SetFileInformationByHandle(program.handle.Get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
-        return false;
-    }
-    program.handle.Reset();
+    const bool gone = winlib::IsGone(winlib::DeleteHeldFile(program.handle));
     program.state = Take::Absent;
-    return true;
+    return gone;
 }
 
 bool DeleteEntry() {
@@ -223,24 +225,12 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
 
 ProgramFile TakeProgramFile(const std::wstring& installDir) {
     ProgramFile program;
-    const std::wstring path = installDir + Wide(kProgramFile);
-    program.handle.Reset(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!program.handle) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) program.state = Take::Absent;
-        else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) program.state = Take::InUse;
-        else program.state = Take::Refused;
-        return program;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if (!GetFileInformationByHandle(program.handle.Get(), &info) || (info.dwFileAttributes & notPlain)) {
-        program.handle.Reset();
-        program.state = Take::Refused;
-        return program;
-    }
-    program.state = Take::Held;
+    winlib::DeleteOutcome failure = winlib::DeleteOutcome::KeptFailed;
+    program.handle = winlib::HoldFileNoFollow(installDir + Wide(kProgramFile), failure);
+    if (program.handle) program.state = Take::Held;
+    else if (failure == winlib::DeleteOutcome::Missing) program.state = Take::Absent;
+    else if (failure == winlib::DeleteOutcome::KeptInUse) program.state = Take::InUse;
+    else program.state = Take::Refused;
     return program;
 }
 
@@ -327,7 +317,7 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
                 if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
                 if (Exists(folder + name)) linksGone = false;
             }
-            if (RemoveDirectoryW(folder.c_str())) report.startMenuRemoved = true;
+            if (IsFolder(folder) && RemoveEmptyFolder(folder)) report.startMenuRemoved = true;
         }
         // With no folder known, nothing tells that the product is gone: the entry stays.
         if (work.entryFound && !dir.empty() && linksGone) report.entryRemoved = DeleteEntry();
@@ -350,7 +340,7 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
         } else if (HoldsForeignFiles(dir)) {
             report.installFolder = FolderFate::KeptForeign;
         } else if (FolderEntries(dir).empty()) {
-            report.installFolder = RemoveDirectoryW(dir.c_str()) ? FolderFate::Removed : FolderFate::KeptProduct;
+            report.installFolder = RemoveEmptyFolder(dir) ? FolderFate::Removed : FolderFate::KeptProduct;
         } else if (report.removeItselfNext && FolderEntries(dir).size() == 1) {
             report.installFolder = FolderFate::LeftForLater;
         } else {
