@@ -27,7 +27,7 @@ void WaitForInstalledFile(const FileListEntry& entry) {
     for (int pauses = 1;; ++pauses) {
         Sleep(kFileWaitPauseMs);
         if (pauses > kFileWaitChecks) {
-            const std::string file = entry.ResourceName + "." + entry.ResourceType;
+            const winlib::Utf16Text file = winlib::SystemText(entry.ResourceName + "." + entry.ResourceType);
             ShowErrorMessage("Can't install file " + file, "Не удается установить файл " + file);
             return;
         }
@@ -65,8 +65,8 @@ bool InstallFiles() {
     const int count = static_cast<int>(std::count(list.begin(), list.end(), ';'));
     if (count == 0) return false;
 
-    ShowProgress(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
-                                 : c.ProgramNameEn + " " + c.VersionText + " files copying...",
+    ShowProgress(winlib::OwnText(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
+                                                 : c.ProgramNameEn + " " + c.VersionText + " files copying..."),
                  "");
     SetPosition(0);
     SetMaximum(count);
@@ -74,7 +74,8 @@ bool InstallFiles() {
     if (list.find(".lng;") != std::string::npos) {
         const std::string folder = c.InstallDir + product::kLanguageFolder + "\\";
         if (!DirectoryExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr)) {
-            ShowErrorMessage("Can't create " + folder + ".", "Не удаётся создать папку " + folder + ".");
+            ShowErrorMessage("Can't create " + winlib::SystemText(folder) + ".",
+                             "Не удаётся создать папку " + winlib::SystemText(folder) + ".");
             return false;
         }
     }
@@ -82,7 +83,7 @@ bool InstallFiles() {
     for (int i = 1; i <= count; ++i) {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
-        SetStatusText(entry.TargetPath);
+        SetStatusText(winlib::SystemText(entry.TargetPath));
         ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
         SetPosition(i);
         WaitForInstalledFile(entry);

@@ -65,11 +65,15 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
     return true;
 }
 
-WideText WideFromAnsi(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+static WideText WideFromCodePage(UINT codePage, const std::string& text) {
+    const int size = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
     WideText out(size > 0 ? size : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    MultiByteToWideChar(codePage, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     return out;
 }
+
+WideText WideFromAnsi(const std::string& text) { return WideFromCodePage(CP_ACP, text); }
+
+WideText WideFrom1251(const std::string& text) { return WideFromCodePage(1251, text); }
 
 }  // namespace winlib
