@@ -269,6 +269,33 @@ DeleteOutcome DeleteFileNoFollow(const std::wstring& path) { return DeleteEntry(
 
 DeleteOutcome DeleteEmptyFolderNoFollow(const std::wstring& path) { return DeleteEntry(path, Kind::Folder); }
 
+FileHandle HoldFileNoFollow(const std::wstring& asked, DeleteOutcome& failure) {
+    const std::wstring path = WithoutFinalBackslash(asked);
+    if (!NamesAnEntry(path)) {
+        failure = DeleteOutcome::KeptRefused;
+        return FileHandle();
+    }
+    // Data access with the delete access: with no sharing, that keeps out
+    // every open that reads, runs, writes or deletes it.
+    OpenedEntry entry = OpenEntry(path, DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0);
+    if (!entry.Valid()) {
+        failure = entry.failure;
+        return FileHandle();
+    }
+    if (entry.IsLink()) failure = DeleteOutcome::KeptLink;
+    else if (entry.IsFolder()) failure = DeleteOutcome::KeptOtherKind;
+    else if (entry.attributes & FILE_ATTRIBUTE_READONLY) failure = DeleteOutcome::KeptReadOnly;
+    else return std::move(entry.handle);
+    return FileHandle();
+}
+
+DeleteOutcome DeleteHeldFile(FileHandle& held) {
+    OpenedEntry entry;
+    entry.handle = std::move(held);
+    if (!entry.Valid()) return DeleteOutcome::KeptFailed;
+    return Dispose(entry, DeleteOutcome::Removed);
+}
+
 TreeDeletion DeleteTreeNoFollow(const std::wstring& asked) {
     TreeDeletion tree;
     const std::wstring path = WithoutFinalBackslash(asked);

@@ -44,6 +44,16 @@ DeleteOutcome DeleteFileNoFollow(const std::wstring& path);
 // Deletes one folder when it is empty. A link of that name is removed as a link.
 DeleteOutcome DeleteEmptyFolderNoFollow(const std::wstring& path);
 
+// Takes one file before it is deleted: opened by its own name, not followed,
+// and without sharing, so that while the handle is held nobody can start it,
+// open it, rename it or put another file in its place. On failure the handle
+// is empty and `failure` says why (Missing, KeptInUse, KeptReadOnly, KeptLink,
+// KeptOtherKind, KeptRefused, KeptFailed).
+FileHandle HoldFileNoFollow(const std::wstring& path, DeleteOutcome& failure);
+// Deletes the file held by HoldFileNoFollow through that handle, which is
+// closed either way.
+DeleteOutcome DeleteHeldFile(FileHandle& held);
+
 struct DeletedEntry {
     std::wstring path;
     DeleteOutcome outcome;

@@ -150,6 +150,55 @@ TEST_F(SafeDeleteTest, OneFileOrOneEmptyFolder) {
     ExpectCanariesIntact();
 }
 
+// A file taken before it is deleted keeps every other open out, and goes
+// through the handle that holds it; what cannot be held says why.
+TEST_F(SafeDeleteTest, AHeldFileKeepsOthersOutUntilItIsDeletedThroughItsHandle) {
+    WriteFile(At(L"program.exe"));
+    WriteFile(At(L"readonly"));
+    MakeReadOnly(L"readonly");
+    WriteFile(At(L"in-use"));
+    CreateDirectoryW(At(L"folder").c_str(), nullptr);
+    Link(L"file-link", L"canary.txt");
+    winlib::FileHandle inUse(CreateFileW(At(L"in-use").c_str(), GENERIC_READ | FILE_EXECUTE,
+                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(inUse);
+
+    const struct {
+        std::wstring path;
+        DeleteOutcome failure;
+    } refused[] = {
+        {At(L"missing"), DeleteOutcome::Missing},
+        {At(L"readonly"), DeleteOutcome::KeptReadOnly},
+        {At(L"in-use"), DeleteOutcome::KeptInUse},
+        {At(L"folder"), DeleteOutcome::KeptOtherKind},
+        {At(L"file-link"), DeleteOutcome::KeptLink},
+        {L"relative", DeleteOutcome::KeptRefused},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        DeleteOutcome failure = DeleteOutcome::Removed;
+        EXPECT_FALSE(winlib::HoldFileNoFollow(c.path, failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+
+    DeleteOutcome failure = DeleteOutcome::KeptFailed;
+    winlib::FileHandle held = winlib::HoldFileNoFollow(At(L"program.exe"), failure);
+    ASSERT_TRUE(held);
+    const DWORD accesses[] = {GENERIC_READ, GENERIC_READ | FILE_EXECUTE, GENERIC_WRITE, DELETE};
+    for (const DWORD access : accesses) {
+        winlib::FileHandle other(CreateFileW(At(L"program.exe").c_str(), access,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(other) << "opened with access " << access;
+    }
+    EXPECT_FALSE(MoveFileW(At(L"program.exe").c_str(), At(L"moved.exe").c_str()));
+    EXPECT_EQ(winlib::DeleteHeldFile(held), DeleteOutcome::Removed);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(Exists(At(L"program.exe")));
+    EXPECT_FALSE(Exists(At(L"moved.exe")));
+    ExpectCanariesIntact();
+}
+
 bool Lists(const std::vector<winlib::DeletedEntry>& entries, const std::wstring& path, DeleteOutcome outcome) {
     return std::any_of(entries.begin(), entries.end(),
                        [&](const winlib::DeletedEntry& e) { return e.path == path && e.outcome == outcome; });
