@@ -45,10 +45,8 @@ WideText WideFrom1251(const std::string& text);
 class Utf16Text {
 public:
     Utf16Text() : text_(1, L'\0') {}
-    Utf16Text(const char* ownText) : text_(WideFrom1251(ownText ? ownText : "")) {}
-    explicit Utf16Text(WideText text) : text_(std::move(text)) {
-        if (text_.empty() || text_.back() != L'\0') text_.push_back(L'\0');
-    }
+    Utf16Text(const char* ownText);
+    explicit Utf16Text(WideText text);
 
     const wchar_t* c_str() const { return text_.data(); }
     // Characters without the terminating NUL.
@@ -56,11 +54,7 @@ public:
     bool empty() const { return size() == 0; }
     const WideText& Wide() const { return text_; }
 
-    Utf16Text& operator+=(const Utf16Text& more) {
-        text_.pop_back();
-        text_.insert(text_.end(), more.text_.begin(), more.text_.end());
-        return *this;
-    }
+    Utf16Text& operator+=(const Utf16Text& more);
     friend Utf16Text operator+(Utf16Text left, const Utf16Text& right) { return left += right; }
     friend bool operator==(const Utf16Text& a, const Utf16Text& b) { return a.text_ == b.text_; }
     friend bool operator!=(const Utf16Text& a, const Utf16Text& b) { return !(a == b); }
@@ -70,8 +64,8 @@ private:
 };
 
 // One of the program's own texts (Windows-1251) held in a std::string.
-inline Utf16Text OwnText(const std::string& text) { return Utf16Text(WideFrom1251(text)); }
+Utf16Text OwnText(const std::string& text);
 // A text from the system in its ANSI code page: a path, a folder, a number.
-inline Utf16Text SystemText(const std::string& text) { return Utf16Text(WideFromAnsi(text)); }
+Utf16Text SystemText(const std::string& text);
 
 }  // namespace winlib

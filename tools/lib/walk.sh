@@ -3,7 +3,7 @@
 # (tools/lib/start.sh) has made $build and the prefix ready. Every step leaves
 # a screenshot of what it shows in $shots, numbered in the order taken.
 #   walk_begin SHOTS    empties SHOTS and starts $build/VQSetup.exe
-#   walk_language       outside a Russian locale: the language question, answered Да
+#   walk_language       outside a Cyrillic locale: the language question, answered Да
 #   walk_licence        the licence page, then with its box ticked
 #   walk_settings       Next: the settings page
 #   walk_folder_picker  "...": the folder picker, closed again
@@ -37,7 +37,7 @@ walk_begin() {
 
 walk_language() {
   case ${LC_ALL:-${LANG:-}} in
-    ru_RU*) return 0 ;;
+    ru_RU*|kk_KZ*) return 0 ;;  # Cyrillic locales: no question
   esac
   drive wait-window '#32770' 20000
   shot language-question
