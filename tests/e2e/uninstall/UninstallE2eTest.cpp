@@ -78,10 +78,11 @@ std::string KeptFolderNote(const std::string& folder) {
                "\r\n\r\nПапка " + folder + " сохранена: в ней есть файлы, установленные не с программой.");
 }
 
-// The uninstaller's folders below the temporary folder: its copies that finish the removal.
+// The uninstaller's folders below the Windows folder's Temp: its copies that finish the removal.
 std::vector<std::string> FinishingCopies() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((std::string(temp) + "vq-uninstall-*").c_str(), &entry);
