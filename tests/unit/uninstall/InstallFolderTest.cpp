@@ -1,6 +1,7 @@
 // The folder the uninstaller would remove files from: a full path in its
 // plain form, below a drive or share, and neither a folder of the system nor
-// one above a guarded folder, in its short form as in its long one.
+// one above a guarded folder, in its short form as in its long one; and
+// whether it is there, not there, or cannot be reached.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +15,8 @@ namespace {
 
 using uninstall::CheckInstallFolder;
 using uninstall::FolderVerdict;
+using uninstall::Reach;
+using uninstall::ReachFolder;
 
 std::wstring ShortForm(const std::wstring& path) {
     wchar_t buffer[MAX_PATH] = {};
@@ -91,6 +94,47 @@ TEST(InstallFolder, OnlyAPlainFullFolderOutsideTheSystemsOwnIsUsable) {
         EXPECT_EQ(CheckInstallFolder(c.folder, guarded, windows), c.verdict) << testing::PrintToString(c.folder);
     }
     RemoveDirectoryW(longName.c_str());
+}
+
+// A drive that is gone and a share that does not answer are told apart from
+// a folder that is not there: the folder above, or the root, answers then.
+TEST(InstallFolder, ANotThereFolderIsToldApartFromOneThatCannotBeReached) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring base = std::wstring(temp) + L"vq-unit-reach-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\empty").c_str(), nullptr));
+    HANDLE file = CreateFileW((base + L"\\a file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    // A drive letter that this system does not have.
+    std::wstring gone;
+    const DWORD drives = GetLogicalDrives();
+    for (wchar_t letter = L'P'; letter <= L'Y' && gone.empty(); ++letter) {
+        if (!(drives & (1u << (letter - L'A')))) gone = std::wstring(1, letter) + L":";
+    }
+    ASSERT_FALSE(gone.empty());
+
+    const struct {
+        std::wstring folder;
+        Reach reach;
+    } cases[] = {
+        {base, Reach::Present},
+        {base + L"\\", Reach::Present},
+        {base + L"\\empty", Reach::Present},
+        {base + L"\\missing", Reach::Absent},
+        {base + L"\\missing\\deeper\\still", Reach::Absent},
+        {base + L"\\a file", Reach::Absent},
+        {gone + L"\\Quonel", Reach::Unreachable},
+        {gone + L"\\Games\\Quonel", Reach::Unreachable},
+        {L"\\\\no-such-server.invalid\\share\\Quonel", Reach::Unreachable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReachFolder(c.folder), c.reach) << testing::PrintToString(c.folder);
+    }
+    DeleteFileW((base + L"\\a file").c_str());
+    RemoveDirectoryW((base + L"\\empty").c_str());
+    RemoveDirectoryW(base.c_str());
 }
 
 }  // namespace
