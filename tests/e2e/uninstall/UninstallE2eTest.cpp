@@ -391,7 +391,7 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
 // shortcut stay with it, and a second run once the fault has gone removes the
 // rest.
 TEST_F(Uninstall, Faults) {
-    const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive R: shows
+    const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive U: shows
     const std::string driveAway = drive + ".away";
     const std::string nothingRemoved = Say("\r\nNothing has been removed.", "\r\nНичего не удалено.");
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -456,7 +456,20 @@ TEST_F(Uninstall, Faults) {
              CloseHandle(held);
              held = INVALID_HANDLE_VALUE;
          }},
-        {"the drive gone while the question is open", "R:\\Quonel\\", none, true,
+        {"a read-only program file", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         true, none,
+         [&](const std::string& f) {
+             return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
+                    Say(" cannot be removed: it is read-only, or removing it is refused.",
+                        " не может быть удалён: он только для чтения, или его удаление запрещено.") +
+                    nothingRemoved;
+         },
+         3, Left::Whole,
+         [&](const std::string& t) { SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_NORMAL); }},
+        {"the drive gone while the question is open", "U:\\Quonel\\", none, true,
          [&](const std::string&) { ASSERT_TRUE(MoveFileA(drive.c_str(), driveAway.c_str())) << drive; },
          [&](const std::string& f) {
              return Say("The folder of Quonel, ", "Папка программы \"Quonel\", ") + f +
