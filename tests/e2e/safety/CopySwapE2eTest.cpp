@@ -101,7 +101,7 @@ private:
     void Attack(const std::string& folder) {
         const std::string copy = folder + "\\uninstall.exe";
         ++tally_.attempts;
-        if (MoveFileExA(copy.c_str(), (copy + ".old").c_str(), 0)) {
+        if (MoveFileExA(copy.c_str(), (copy + ".old").c_str(), MOVEFILE_REPLACE_EXISTING)) {
             ++tally_.renamed;
             CopyFileA(foreignFile_.c_str(), copy.c_str(), FALSE);
         }
@@ -121,9 +121,10 @@ private:
             }
             CloseHandle(file);
         }
-        if (MoveFileExA(folder.c_str(), (folder + ".old").c_str(), 0)) {
+        const std::string moved = folder + "-moved";
+        if (!e2e::FolderExists(moved) && MoveFileExA(folder.c_str(), moved.c_str(), 0)) {
             ++tally_.folderMoved;
-            known_.insert(folder + ".old");
+            known_.insert(moved);
             CreateDirectoryA(folder.c_str(), nullptr);
             CopyFileA(foreignFile_.c_str(), copy.c_str(), FALSE);
         }

@@ -625,7 +625,7 @@ TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
         ExpectNothingLeft(kFolder);
     }
     copiesBefore_ = FinishingCopies();
-    // The product's uninstaller, started again from a folder of its own.
+    // The product's uninstaller, started again from a folder of its own with nothing else in it.
     const std::string folder = e2e::FreshTempFolder("vq-second-run");
     ASSERT_TRUE(CopyFileA(PayloadFile("uninstall.exe").c_str(), (folder + "uninstall.exe").c_str(), FALSE));
     Started& second = StartUninstaller(folder + "uninstall.exe");
@@ -637,8 +637,10 @@ TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
                    {Ok()});
     Answer(box, Ok());
     EXPECT_EQ(second.Wait(10000), std::optional<DWORD>(0));
-    EXPECT_TRUE(e2e::FileExists(folder + "uninstall.exe")) << "it removes nothing, not even itself";
-    EXPECT_EQ(FinishingCopies(), copiesBefore_);
+    // Alone in its folder with no entry, it is a left-over: it goes, with the folder.
+    EXPECT_TRUE(vqtest::WaitUntil([&] { return !e2e::FolderExists(folder); }, 15000))
+        << "the left-over uninstaller and its folder are still there";
+    ExpectFinishingCopyScheduled();
     e2e::RemoveTree(folder);
 }
 
