@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/Commons.h"
+#include "product/Product.h"
 #include "support/SetupForm.h"
 #include "winlib/Folders.h"
 
@@ -17,6 +18,11 @@ using winlib::DirectoryExists;
 using winlib::FileExists;
 
 namespace {
+
+// The uninstaller's target when WriteUninstallerFirst has put it in place in
+// this run; the run then shows it at its place in the list without writing it
+// a second time.
+std::string uninstallerWritten;
 
 constexpr DWORD kFileWaitPauseMs = 128;
 constexpr int kFileWaitChecks = 64;
@@ -58,6 +64,15 @@ FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& i
     return result;
 }
 
+bool WriteUninstallerFirst() {
+    const FileListEntry entry = DeriveFileListEntry(product::kUninstallerFile, SetupContext.InstallDir);
+    AtInstallStep("file", entry.TargetPath);
+    ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+    if (!FileExists(entry.TargetPath)) return false;
+    uninstallerWritten = entry.TargetPath;
+    return true;
+}
+
 bool InstallFiles() {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;
@@ -82,11 +97,15 @@ bool InstallFiles() {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
         SetStatusText(entry.TargetPath);
-        ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+        if (entry.TargetPath != uninstallerWritten) {
+            AtInstallStep("file", entry.TargetPath);
+            ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+        }
         SetPosition(i);
         WaitForInstalledFile(entry);
         list.erase(0, end + 1);
     }
+    uninstallerWritten.clear();
     HideProgress();
     return true;
 }
