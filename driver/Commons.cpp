@@ -25,19 +25,20 @@ void DoneCommons() {
     SetupContext.FinishMessage.clear();
 }
 
-static void ShowReport(const std::string& englishText, const std::string& russianText, UINT style) {
+static void ShowReport(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText, UINT style) {
     if (SetupContext.RussianLocale) {
-        MessageBoxExA(nullptr, russianText.c_str(), SetupContext.ProgramName.c_str(), style, RussianBoxLanguage);
+        MessageBoxExW(nullptr, russianText.c_str(), winlib::OwnText(SetupContext.ProgramName).c_str(), style,
+                      RussianBoxLanguage);
     } else {
-        MessageBoxA(nullptr, englishText.c_str(), SetupContext.ProgramNameEn.c_str(), style);
+        MessageBoxW(nullptr, englishText.c_str(), winlib::OwnText(SetupContext.ProgramNameEn).c_str(), style);
     }
 }
 
-void ShowErrorMessage(const std::string& englishText, const std::string& russianText) {
+void ShowErrorMessage(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText) {
     ShowReport(englishText, russianText, ErrorBoxStyle);
 }
 
-void ShowWarningMessage(const std::string& englishText, const std::string& russianText) {
+void ShowWarningMessage(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText) {
     ShowReport(englishText, russianText, WarningBoxStyle);
 }
 

@@ -10,6 +10,7 @@
 
 #include "product/Product.h"
 #include "winlib/RegistryAccessor.h"
+#include "winlib/TextUtil.h"
 
 namespace SetupForm {
 class TSetupForm;
@@ -72,7 +73,11 @@ void InitCommons();
 // Module end: releases the shared registry accessor and the shared texts.
 void DoneCommons();
 
-void ShowErrorMessage(const std::string& englishText, const std::string& russianText);
-void ShowWarningMessage(const std::string& englishText, const std::string& russianText);
+// The boxes show UTF-16 text (MessageBoxExW in Russian mode, with the Russian
+// language; MessageBoxW in English mode), so that the Russian texts read right
+// whatever the system's code page. A literal is one of the program's own
+// texts; a path from the system goes in as winlib::SystemText.
+void ShowErrorMessage(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText);
+void ShowWarningMessage(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText);
 
 }  // namespace vq

@@ -91,24 +91,26 @@ bool TakeRunLock() {
         CloseHandle(c.RunLock);
         c.RunLock = nullptr;
     }
-    ShowErrorMessage(c.ProgramNameEn +
+    using winlib::OwnText;
+    ShowErrorMessage(OwnText(c.ProgramNameEn) +
                          " is being installed or removed at the moment.\r\n"
                          "Please wait until that has finished, then start the installation again.",
-                     "Программа " + c.ProgramName +
+                     "Программа " + OwnText(c.ProgramName) +
                          " сейчас устанавливается или удаляется.\r\n"
                          "Дождитесь окончания и запустите установку снова.");
     return false;
 }
 
 bool AskLanguageQuestion() {
-    const std::string text = "The " + SetupContext.ProgramNameEn +
-                             " is a Russian-language program.\r\nCan you read the following line?\r\n"
-                             "Это русскоязычная программа. Желаете продолжить установку?\r\n"
-                             "To ensure correct representation of Russian messages you may set Russian language for "
-                             "non-Unicode programs in Regional Options of the Control Panel.\r\n"
-                             "Would you like to continue installation of the program?";
-    return MessageBoxExA(nullptr, text.c_str(), "Russian is not basic language on your computer!",
-                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL, RussianBoxLanguage) == IDYES;
+    const winlib::Utf16Text text = "The " + winlib::OwnText(SetupContext.ProgramNameEn) +
+                                   " is a Russian-language program.\r\nCan you read the following line?\r\n"
+                                   "Это русскоязычная программа. Желаете продолжить установку?\r\n"
+                                   "To ensure correct representation of Russian messages you may set Russian language "
+                                   "for non-Unicode programs in Regional Options of the Control Panel.\r\n"
+                                   "Would you like to continue installation of the program?";
+    const winlib::Utf16Text caption = "Russian is not basic language on your computer!";
+    return MessageBoxExW(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL,
+                         RussianBoxLanguage) == IDYES;
 }
 
 bool PrepareSetup() {
@@ -187,7 +189,7 @@ void FinishSetup() {
             "\r\n\r\nНа \"Рабочий стол\" помещён ярлык программы,\r\n"
             "который Вы можете без вреда удалить или переместить.";
     }
-    MessageBoxExA(nullptr, c.FinishMessage.c_str(), c.ProgramName.c_str(),
+    MessageBoxExW(nullptr, winlib::OwnText(c.FinishMessage).c_str(), winlib::OwnText(c.ProgramName).c_str(),
                   MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST, RussianBoxLanguage);
     if (!c.RunAfterInstall) return;
 

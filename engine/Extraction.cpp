@@ -105,19 +105,23 @@ int32_t ReadVersionOfKind(const std::string& type, const std::string& path) {
 // The downgrade question; true when the user answers Yes.
 bool ConfirmDowngrade(const std::string& targetPath, const std::string& oldText, const std::string& newText) {
     constexpr UINT style = MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | MB_TOPMOST;  // 0x42024
+    // UTF-16 text: the Russian words read right on every code page, the path as the system gave it.
+    using winlib::SystemText;
     int answer;
     if (SetupContext.RussianLocale) {
-        const std::string text = "Устанавливаемый файл " + targetPath + "\r\n" +
-                                 "более старой версии, чем уже установленный.\r\n\r\n" +
-                                 "Действительно ли Вы хотите заменить уже имеющийся\r\n" + "файл версии " + oldText +
-                                 " на более старый версии " + newText + "?";
-        answer = MessageBoxExA(nullptr, text.c_str(), "Резонный вопрос", style, RussianBoxLanguage);
+        const winlib::Utf16Text text = "Устанавливаемый файл " + SystemText(targetPath) + "\r\n" +
+                                       "более старой версии, чем уже установленный.\r\n\r\n" +
+                                       "Действительно ли Вы хотите заменить уже имеющийся\r\n" + "файл версии " +
+                                       SystemText(oldText) + " на более старый версии " + SystemText(newText) + "?";
+        const winlib::Utf16Text caption = "Резонный вопрос";
+        answer = MessageBoxExW(nullptr, text.c_str(), caption.c_str(), style, RussianBoxLanguage);
     } else {
-        const std::string text = targetPath + " file installing is of older version\r\n" +
-                                 "than the same already installed.\r\n\r\n" +
-                                 "Do you really want to replace existing\r\n" + "new file version " + oldText +
-                                 " with an older file version " + newText + "?";
-        answer = MessageBoxA(nullptr, text.c_str(), "Sound question", style);
+        const winlib::Utf16Text text = SystemText(targetPath) + " file installing is of older version\r\n" +
+                                       "than the same already installed.\r\n\r\n" +
+                                       "Do you really want to replace existing\r\n" + "new file version " +
+                                       SystemText(oldText) + " with an older file version " + SystemText(newText) +
+                                       "?";
+        answer = MessageBoxW(nullptr, text.c_str(), L"Sound question", style);
     }
     return answer == IDYES;
 }
@@ -161,7 +165,10 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
             }
         }
     }
-    if (failed) ShowErrorMessage("Can't install file " + targetPath, "Не удается установить файл " + targetPath);
+    if (failed) {
+        ShowErrorMessage("Can't install file " + winlib::SystemText(targetPath),
+                         "Не удается установить файл " + winlib::SystemText(targetPath));
+    }
     // After the question the window comes back, its caption and status line blank.
     if (older) ShowProgress("", "");
 }

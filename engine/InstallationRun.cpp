@@ -32,7 +32,7 @@ void WaitForInstalledFile(const FileListEntry& entry) {
     for (int pauses = 1;; ++pauses) {
         Sleep(kFileWaitPauseMs);
         if (pauses > kFileWaitChecks) {
-            const std::string file = entry.ResourceName + "." + entry.ResourceType;
+            const winlib::Utf16Text file = winlib::SystemText(entry.ResourceName + "." + entry.ResourceType);
             ShowErrorMessage("Can't install file " + file, "Не удается установить файл " + file);
             return;
         }
@@ -55,7 +55,7 @@ FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& i
         std::string name = entry;
         const size_t codes = name.find("codes");
         if (codes != std::string::npos) name.insert(codes, "!");
-        result.TargetPath = installDir + "language\\" + name;
+        result.TargetPath = installDir + product::kLanguageFolder + "\\" + name;
     } else if (entry.find('\\') == std::string::npos) {
         result.TargetPath = installDir + entry;
     } else {
@@ -79,16 +79,17 @@ bool InstallFiles() {
     const int count = static_cast<int>(std::count(list.begin(), list.end(), ';'));
     if (count == 0) return false;
 
-    ShowProgress(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
-                                 : c.ProgramNameEn + " " + c.VersionText + " files copying...",
+    ShowProgress(winlib::OwnText(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
+                                                 : c.ProgramNameEn + " " + c.VersionText + " files copying..."),
                  "");
     SetPosition(0);
     SetMaximum(count);
 
     if (list.find(".lng;") != std::string::npos) {
-        const std::string folder = c.InstallDir + "language\\";
+        const std::string folder = c.InstallDir + product::kLanguageFolder + "\\";
         if (!DirectoryExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr)) {
-            ShowErrorMessage("Can't create " + folder + ".", "Не удаётся создать папку " + folder + ".");
+            ShowErrorMessage("Can't create " + winlib::SystemText(folder) + ".",
+                             "Не удаётся создать папку " + winlib::SystemText(folder) + ".");
             return false;
         }
     }
@@ -96,7 +97,7 @@ bool InstallFiles() {
     for (int i = 1; i <= count; ++i) {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
-        SetStatusText(entry.TargetPath);
+        SetStatusText(winlib::SystemText(entry.TargetPath));
         if (entry.TargetPath != uninstallerWritten) {
             AtInstallStep("file", entry.TargetPath);
             ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);

@@ -26,6 +26,9 @@ namespace vq {
 
 using winlib::DirectoryExists;
 using winlib::IsDeletableFolderPath;
+using winlib::OwnText;
+using winlib::SystemText;
+using winlib::Utf16Text;
 
 namespace {
 
@@ -40,12 +43,12 @@ struct NoAdministrator : std::exception {
 // The shell-link identifiers, defined here so that the installer does not
 // carry the system's whole table of interface identifiers.
 constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-void WriteInternetShortcut(const std::string& path) {
+void WriteInternetShortcut(const Utf16Text& path) {
     winlib::FileHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     const std::string content = std::string("[InternetShortcut]\r\nURL=") + product::kWebsiteUrl + "\r\n";
     DWORD written = 0;
@@ -54,23 +57,27 @@ void WriteInternetShortcut(const std::string& path) {
 
 }  // namespace
 
-void CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& arguments,
-                     const std::string& description, int iconIndex) {
-    winlib::ComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
+void CreateShellLink(const Utf16Text& target, const Utf16Text& linkFile, const Utf16Text& arguments,
+                     const Utf16Text& description, int iconIndex) {
+    winlib::ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW,
                                 link.ReceiveVoid()))) {
         return;
     }
     winlib::ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(kPersistFile, file.ReceiveVoid()))) return;
     link->SetPath(target.c_str());
-    const size_t folderEnd = target.find_last_of("\\:");
-    link->SetWorkingDirectory(folderEnd == std::string::npos ? "" : target.substr(0, folderEnd + 1).c_str());
+    // The target's folder: everything up to its last "\" (or ":").
+    winlib::WideText folder = target.Wide();
+    while (folder.size() > 1 && folder[folder.size() - 2] != L'\\' && folder[folder.size() - 2] != L':') {
+        folder.erase(folder.end() - 2);
+    }
+    link->SetWorkingDirectory(folder.data());
     link->SetDescription(description.c_str());
     link->SetArguments(arguments.c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetIconLocation(target.c_str(), iconIndex);
-    file->Save(winlib::WideFromAnsi(linkFile).data(), TRUE);
+    file->Save(linkFile.c_str(), TRUE);
 }
 
 int FolderSizeKb(const std::string& folder) {
@@ -122,8 +129,9 @@ std::string FormatInstallDate() {
 bool PerformInstallation(bool createDesktopShortcut) {
     TSetupContext& c = SetupContext;
     const bool ru = c.RussianLocale;
-    const std::string name = ru ? c.ProgramName : c.ProgramNameEn;
-    const std::string description = ru ? c.FullTitleRu : c.FullTitleEn;
+    // Names and descriptions are the program's own texts, the folders the system's.
+    const Utf16Text name = OwnText(ru ? c.ProgramName : c.ProgramNameEn);
+    const Utf16Text description = OwnText(ru ? c.FullTitleRu : c.FullTitleEn);
     winlib::RegistryAccessor& registry = *c.Registry;
     try {
         if (!c.IsAdmin) throw NoAdministrator();
@@ -142,7 +150,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
         winlib::KeyCloser closer(registry);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         registry.OpenKey(c.UninstallKey + c.ShortName, true);
-        registry.WriteString("DisplayName", name);
+        registry.WriteWideString("DisplayName", name);
         // Quoted: the path may hold blanks, and an unquoted one could start another program.
         registry.WriteString("UninstallString", "\"" + c.InstallDir + product::kUninstallerFile + "\"");
         registry.WriteString("DisplayIcon", c.InstallDir + c.ShortName + ".exe");
@@ -151,7 +159,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
         if (c.VersionMinor != -1) registry.WriteInteger("VersionMinor", c.VersionMinor);
         registry.WriteString("InstallLocation", StripTrailingBackslash(c.InstallDir));
         registry.WriteString("InstallDate", FormatInstallDate());
-        registry.WriteString("Publisher", product::kPublisher.In(ru));
+        registry.WriteWideString("Publisher", product::kPublisher.In(ru));
         registry.WriteString("URLInfoAbout", product::kWebsiteUrl);
         const std::string helpLink = std::string(product::kWebsiteUrl) + "/" + c.ShortName + ".htm";
         registry.WriteString("HelpLink", helpLink);
@@ -167,11 +175,14 @@ bool PerformInstallation(bool createDesktopShortcut) {
 
         if (!InstallFiles()) return false;
 
-        const std::string program = c.InstallDir + c.ShortName + ".exe";
-        CreateShellLink(program, c.StartMenuDir + name + ".lnk", "", description, 0);
-        if (createDesktopShortcut) CreateShellLink(program, c.CommonDesktopDir + name + ".lnk", "", description, 0);
-        CreateShellLink(c.InstallDir + product::kUninstallerFile,
-                        c.StartMenuDir + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
+        const Utf16Text startMenu = SystemText(c.StartMenuDir);
+        CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
+        if (createDesktopShortcut) {
+            CreateShellLink(program, SystemText(c.CommonDesktopDir) + name + ".lnk", "", description, 0);
+        }
+        CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
+                        startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
         const int size = FolderSizeKb(c.InstallDir);
         if (size != -1) registry.WriteInteger("EstimatedSize", size);
         registry.CloseKey();
@@ -179,7 +190,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             registry.DeleteKey(c.WowUninstallKey);
         }
-        WriteInternetShortcut(c.StartMenuDir + product::kWebsiteLinkName.In(ru) + ".url");
+        WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
         return true;
     } catch (const std::exception&) {
         ShowErrorMessage(kRightsEn, kRightsRu);

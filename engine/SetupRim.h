@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "winlib/TextUtil.h"
+
 namespace vq {
 
 // ---- System folders and previous installation ----
@@ -88,9 +90,11 @@ bool InstallFiles();
 // the shortcuts, the installed size, an outdated 32-bit entry, the web link.
 // True when the sequence reached its end.
 bool PerformInstallation(bool createDesktopShortcut);
-// Creates or overwrites a shell link; every failure is silent.
-void CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& arguments,
-                     const std::string& description, int iconIndex);
+// Creates or overwrites a shell link (UTF-16 throughout: the link's name and
+// description read right whatever the system's code page); every failure is
+// silent.
+void CreateShellLink(const winlib::Utf16Text& target, const winlib::Utf16Text& linkFile,
+                     const winlib::Utf16Text& arguments, const winlib::Utf16Text& description, int iconIndex);
 // Total size in KiB of the files below `folder`; -1 when it is no folder.
 int FolderSizeKb(const std::string& folder);
 // Removes `folder` with everything in it, silently, without undo.

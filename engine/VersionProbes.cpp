@@ -116,8 +116,8 @@ int32_t ReadLanguageFileVersion(const std::string& path) {
         }
     }  // the file is closed before the message shows
     if (!valid) {
-        ShowErrorMessage("Can't handle the language support file " + path,
-                         "Не удаётся работать с файлом языковой поддержки " + path);
+        ShowErrorMessage("Can't handle the language support file " + winlib::SystemText(path),
+                         "Не удаётся работать с файлом языковой поддержки " + winlib::SystemText(path));
         return 0;
     }
     return version;

@@ -52,6 +52,10 @@ constexpr const char* kMainWindowClass = "TVQMainForm";
 // One installation or removal at a time: the installer's run and the
 // uninstaller each hold a mutex of this name while they work.
 constexpr const char* kRunLockName = "Global\\VQuonel.SetupRun";
+// Held by the uninstaller alone, taken before the run lock: an installer or
+// uninstaller that finds the run lock held tells by this one whether a removal
+// holds it.
+constexpr const char* kRemovalLockName = "Global\\VQuonel.Removal";
 
 // The seven Cyrillic locales whose users get Russian messages, by locale
 // identifier.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "winlib/ProcessMitigation.h"
+
 namespace vq {
 
 namespace {
@@ -53,6 +55,8 @@ constexpr char kPreloadedLibraries[] =
 void RestrictDllSearch() {
     // Read once, so that the linker keeps the locator and the structure it names.
     (void)VQLoadConfigLocator.magic[0];
+    // Junctions that a non-administrator made are not followed, where the system can tell.
+    winlib::EnforceRedirectionTrust();
 
     using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
     const auto setDefaultDirectories = reinterpret_cast<SetDefaultDllDirectoriesCall>(

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kClassName = "PlainWindow";
+constexpr const wchar_t* kClassName = L"PlainWindow";
 constexpr int kWidth = 408;
 constexpr int kHeight = 76;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_STATICEDGE;  // 0x00020009
@@ -31,8 +31,8 @@ enum class Creation { Idle, Running, Created, Failed };
 winlib::CriticalSection gLock;
 winlib::Condition gCreationChanged;
 Creation gCreation = Creation::Idle;  // under gLock
-std::string PendingTitle;             // under gLock
-std::string PendingStatusText;        // under gLock
+winlib::Utf16Text PendingTitle;       // under gLock
+winlib::Utf16Text PendingStatusText;  // under gLock
 
 std::atomic<int> WindowLeft{0};
 std::atomic<int> WindowTop{0};
@@ -42,7 +42,7 @@ std::atomic<HWND> ProgressBarHandle{nullptr};
 std::atomic<bool> WindowCreated{false};
 
 // Window thread only: the status text the window is created with.
-std::string gCreationStatusText;
+winlib::Utf16Text gCreationStatusText;
 
 bool CreatorRunning() {
     winlib::ScopedLock lock(gLock);
@@ -64,11 +64,11 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
     switch (message) {
         case WM_CREATE: {
             const HINSTANCE instance = GetModuleHandleA(nullptr);
-            StatusHandle.store(CreateWindowExA(0, "STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE, 2, 2,
-                                               399, 20, window, nullptr, instance, nullptr),
+            StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE, 2,
+                                               2, 399, 20, window, nullptr, instance, nullptr),
                                std::memory_order_release);
-            ProgressBarHandle.store(CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME, 2,
-                                                    24, 400, 20, window, nullptr, instance, nullptr),
+            ProgressBarHandle.store(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_THICKFRAME,
+                                                    2, 24, 400, 20, window, nullptr, instance, nullptr),
                                     std::memory_order_release);
             return 0;
         }
@@ -76,7 +76,7 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
             PostQuitMessage(0);
             return 0;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -87,7 +87,7 @@ bool CreateProgressWindow() {
     InitCommonControls();
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA windowClass = {};
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = kClassStyle;
     windowClass.lpfnWndProc = ProgressWindowProc;
@@ -99,22 +99,22 @@ bool CreateProgressWindow() {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     windowClass.lpszClassName = kClassName;
-    if (!RegisterClassExA(&windowClass)) return false;
+    if (!RegisterClassExW(&windowClass)) return false;
 
-    std::string title;
+    winlib::Utf16Text title;
     {
         winlib::ScopedLock lock(gLock);
         title = PendingTitle;
         gCreationStatusText = PendingStatusText;
     }
-    const HWND window = CreateWindowExA(kWindowExStyle, kClassName, title.c_str(), WS_DLGFRAME,
+    const HWND window = CreateWindowExW(kWindowExStyle, kClassName, title.c_str(), WS_DLGFRAME,
                                         WindowLeft.load(std::memory_order_relaxed),
                                         WindowTop.load(std::memory_order_relaxed), kWidth, kHeight, nullptr,
                                         nullptr, instance, nullptr);
     if (!window) {
         StatusHandle.store(nullptr, std::memory_order_release);
         ProgressBarHandle.store(nullptr, std::memory_order_release);
-        UnregisterClassA(kClassName, instance);  // so that the next attempt can register it again
+        UnregisterClassW(kClassName, instance);  // so that the next attempt can register it again
         return false;
     }
     MainWindowHandle.store(window, std::memory_order_release);
@@ -146,9 +146,9 @@ void TSetupForm::Execute() {
     PublishCreation(Creation::Created);
     ShowWindow(window, SW_SHOWNORMAL);
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -156,7 +156,7 @@ void TSetupForm::Execute() {
 
 namespace vq {
 
-void ShowProgress(const std::string& title, const std::string& text) {
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text) {
     if (WindowCreated.load(std::memory_order_acquire)) {
         SetTitle(title);
         SetStatusText(text);
@@ -193,18 +193,18 @@ void ShowProgress(const std::string& title, const std::string& text) {
     }
 }
 
-void SetTitle(const std::string& title) {
+void SetTitle(const winlib::Utf16Text& title) {
     if (WindowCreated.load(std::memory_order_acquire)) {
-        SetWindowTextA(MainWindowHandle.load(std::memory_order_acquire), title.c_str());
+        SetWindowTextW(MainWindowHandle.load(std::memory_order_acquire), title.c_str());
         return;
     }
     winlib::ScopedLock lock(gLock);
     PendingTitle = title;
 }
 
-void SetStatusText(const std::string& text) {
+void SetStatusText(const winlib::Utf16Text& text) {
     const HWND status = StatusHandle.load(std::memory_order_acquire);
-    if (status) SetWindowTextA(status, text.c_str());
+    if (status) SetWindowTextW(status, text.c_str());
 }
 
 void SetMaximum(int max) {

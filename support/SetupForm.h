@@ -4,10 +4,14 @@
 // The first ShowProgress starts the thread; the window then lives until the
 // process ends (it is hidden, never destroyed). One window per process; the
 // operations below need no instance and are called from the main thread only.
+// Its texts are UTF-16 (a Unicode window), so that they read right whatever
+// the system's code page: the caption is the program's own text, the status
+// line the path of a file (winlib::SystemText).
 #pragma once
 
 #include <string>
 
+#include "winlib/TextUtil.h"
 #include "winlib/Thread.h"
 
 namespace SetupForm {
@@ -27,11 +31,11 @@ namespace vq {
 // Shows the window with a caption and a status line, centred and topmost. The
 // first call starts the window thread and returns once the window exists (or
 // its creation failed; then the next call tries again with a new thread).
-void ShowProgress(const std::string& title, const std::string& text);
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text);
 // The caption; before the window exists it is kept for the window's creation.
-void SetTitle(const std::string& title);
+void SetTitle(const winlib::Utf16Text& title);
 // The status line; no effect (and nothing kept) before the status line exists.
-void SetStatusText(const std::string& text);
+void SetStatusText(const winlib::Utf16Text& text);
 // Sets the bar's range to 0..max and returns once the bar reports it; returns
 // at once without effect when no window thread is creating or holds a bar.
 void SetMaximum(int max);

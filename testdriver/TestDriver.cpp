@@ -26,7 +26,7 @@ std::wstring WideFromUtf8(const std::string& text) { return WideFromCodePage(CP_
 std::string Utf8FromCp1251(const std::string& bytes) { return Utf8FromWide(WideFromCodePage(1251, bytes)); }
 std::string Cp1251FromUtf8(const std::string& text) { return CodePageFromWide(1251, WideFromUtf8(text)); }
 
-static std::wstring WideWindowText(HWND window) {
+std::wstring WideWindowText(HWND window) {
     // WM_GETTEXT works across processes for every window class, also for
     // controls whose owner is busy (it is answered by the owner's thread).
     DWORD_PTR length = 0;
@@ -40,10 +40,6 @@ static std::wstring WideWindowText(HWND window) {
 }
 
 std::string WindowText(HWND window) { return Utf8FromWide(WideWindowText(window)); }
-
-std::string WindowTextAs1251(HWND window) {
-    return Utf8FromCp1251(CodePageFromWide(CP_ACP, WideWindowText(window)));
-}
 
 std::string ClassName(HWND window) {
     char name[256] = {};
@@ -112,7 +108,6 @@ std::optional<MessageBoxInfo> ReadMessageBox(HWND box) {
     info.exStyle = GetWindowLongA(box, GWL_EXSTYLE);
     if (HWND text = GetDlgItem(box, 0xFFFF)) {
         info.text = WindowText(text);
-        info.text1251 = WindowTextAs1251(text);
     }
     for (HWND child : ChildWindows(box)) {
         if (ClassName(child) == "Button" && IsWindowVisible(child)) {
@@ -170,7 +165,7 @@ HWND FindControl(HWND parent, const std::string& label, const std::string& class
     for (HWND child : ChildWindows(parent)) {
         if (!className.empty() && ClassName(child) != className) continue;
         // Either as the system shows it or as the installer's single bytes.
-        if (WithoutAmpersands(WindowText(child)) == wanted || WithoutAmpersands(WindowTextAs1251(child)) == wanted) {
+        if (WithoutAmpersands(WindowText(child)) == wanted) {
             return child;
         }
     }

@@ -12,18 +12,17 @@
 
 namespace vqtest {
 
-// Text conversions. The installer writes single-byte Windows-1251 text.
+// Text conversions. The installer's sources hold Windows-1251 text; its
+// windows hold UTF-16, which the driver reads and gives as UTF-8.
 std::string Utf8FromWide(const std::wstring& text);
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromCp1251(const std::string& bytes);
 std::string Cp1251FromUtf8(const std::string& text);
 
-// The window's text as the system holds it, in UTF-8.
+// The window's text as the system holds it (UTF-16, what a screen reader
+// reads), in UTF-8.
 std::string WindowText(HWND window);
-// The window's text as the single bytes its ANSI owner gave it, read back in
-// this process's ANSI code page and decoded as Windows-1251. Shows what the
-// installer meant, also where the display garbles it.
-std::string WindowTextAs1251(HWND window);
+std::wstring WideWindowText(HWND window);
 std::string ClassName(HWND window);
 
 struct WindowInfo {
@@ -47,9 +46,6 @@ struct MessageBoxInfo {
     HWND handle = nullptr;
     std::string caption;
     std::string text;
-    // The text as the single bytes its owner gave, decoded as Windows-1251:
-    // the Russian texts that an English locale shows garbled read right here.
-    std::string text1251;
     std::vector<std::string> buttons;  // labels without the "&" marks
     LONG style = 0;
     LONG exStyle = 0;
@@ -68,7 +64,7 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, int timeoutMs);
 bool NoMessageBoxWithin(DWORD processId, int timeoutMs);
 
 // The child control (any depth) whose label, without "&", is `label`, as the
-// system shows it or as its ANSI owner's Windows-1251 bytes read.
+// system holds it.
 HWND FindControl(HWND parent, const std::string& label, const std::string& className = std::string());
 // Presses a button the way a click would; false when it is missing, hidden or
 // disabled (a posted click would press a disabled button, a person could not).

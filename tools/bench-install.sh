@@ -11,21 +11,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_INSTALL_BUILD_DIR:-$root/build-bench-install}
 rounds=${1:-3}
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 
+vq_machine
 bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vq_install_files_demo >/dev/null
+vq_build "$build" vq_install_files_demo >/dev/null
 demo=$build/tests/unit/engine/vq_install_files_demo.exe
 payload=$build/payload
 files=$(payload_files "$build")
 
-source "$root/tools/xvfb.sh"
-start_virtual_display
-prefix=$build/wine/win64
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
-export WINEPREFIX=$prefix
+vq_display
+vq_prefix "$build/wine/win64" win64
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }

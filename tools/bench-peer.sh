@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_PEER_BUILD_DIR:-$root/build-peer}
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 
 if [ "${1:-}" = "--sizes" ]; then
   # name | optimisation | compiler flags | linker flags
@@ -28,9 +28,9 @@ if [ "${1:-}" = "--sizes" ]; then
     IFS='|' read -r name opt cxx ld <<<"$v"
     d=$build/size/v$i
     i=$((i + 1))
-    { cmake -S "$root" -B "$d" -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=$opt" \
+    { vq_configure "$d" -DVQ_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=$opt" \
         "-DCMAKE_CXX_FLAGS=$cxx" "-DCMAKE_EXE_LINKER_FLAGS=$ld" &&
-      cmake --build "$d" -j "$(nproc)" --target VQSetup; } >"$d.log" 2>&1 || { echo "$name: does not build ($d.log)"; continue; }
+      vq_build "$d" VQSetup; } >"$d.log" 2>&1 || { echo "$name: does not build ($d.log)"; continue; }
     mapfile -t files < <(payload_files "$d")
     over=$(python3 "$root/tests/bench/peer/overhead.py" "$d/VQSetup.exe" "$d/payload" "${files[@]}")
     printf '%-40s overhead %7.1f KiB   %s\n' "$name" "$(awk '$1=="overhead"{print $2/1024}' <<<"$over")" \
@@ -43,7 +43,7 @@ if ! [ "$rounds" -ge 3 ] 2>/dev/null; then
   echo "usage: $0 [ROUNDS]   (at least 3)" >&2
   exit 2
 fi
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
+vq_machine
 command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)" >&2; exit 1; }
 build=$(mkdir -p "$build" && cd "$build" && pwd)
 bench=$build/bench-peer
@@ -58,17 +58,17 @@ note() { echo "$1 $2" >>"$results"; }
 echo "building (log: $log) ..."
 bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" -DVQ_BUILD_TESTS=ON >>"$log" 2>&1
 mapfile -t files < <(payload_files "$build")
-cmake --build "$build" -j "$(nproc)" --target vq_bench_peer vq_bench_peer_nsis >>"$log" 2>&1 ||
+vq_build "$build" vq_bench_peer vq_bench_peer_nsis >>"$log" 2>&1 ||
   { tail -20 "$log"; echo "the benchmark programs or the NSIS peer do not build" >&2; exit 1; }
 ours_ok=1
-if ! cmake --build "$build" -j "$(nproc)" --target VQSetup >>"$log" 2>&1; then
+if ! vq_build "$build" VQSetup >>"$log" 2>&1; then
   ours_ok=0
   note ours.not_measured "VQSetup does not build (see $log)"
 fi
-if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_peer_check >>"$log" 2>&1; then
+if ! vq_build "$build" vq_bench_peer_check >>"$log" 2>&1; then
   note check.not_measured "the check program does not build (see $log)"
 fi
-if ! cmake --build "$build" -j "$(nproc)" --target vq_bench_write >>"$log" 2>&1; then
+if ! vq_build "$build" vq_bench_write >>"$log" 2>&1; then
   note write.not_measured "the write program does not build (see $log)"
 fi
 
@@ -89,18 +89,10 @@ note nsis.bytes "$(stat -c %s "$nsis")"
 
 # A fresh 64-bit prefix in the Russian locale (no language question), its own
 # display, and a wineserver that stays up between the steps.
-source "$root/tools/xvfb.sh"
-start_virtual_display
-export WINEPREFIX=$bench/wine64 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
-export XDG_DATA_HOME=$bench/home/data XDG_CONFIG_HOME=$bench/home/config XDG_CACHE_HOME=$bench/home/cache
+vq_display
+vq_prefix "$bench/wine64" win64 2>>"$log"
+export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 export VQ_TEST_LOCALE=ru VQ_TEST_PREFIX=win64
-finish() {
-  wineserver -k 2>/dev/null || true
-  stop_virtual_display
-}
-trap finish EXIT
-"$root/tools/make-prefix.sh" "$WINEPREFIX" win64 >>"$log" 2>&1
-wineserver -p 2>/dev/null || true  # make-prefix.sh may have started it already
 
 step() { wine "$stepper" "$1" "${step_results:-$results}" "${@:2}" >>"$log" 2>&1; }
 # Runs the rest of the line while sampling the memory of PROGRAM's process.

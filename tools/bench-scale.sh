@@ -24,19 +24,14 @@ shift || true
 limit=$(sed -n 's/^set(VQ_MAX_PAYLOAD_MIB \([0-9]*\).*/\1/p' "$root/CMakeLists.txt")
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 400 1024 "$limit")
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
+vq_machine
 mkdir -p "$base"
 table=$base/table.txt
 : >"$table"
 
-source "$root/tools/xvfb.sh"
-start_virtual_display
-prefix=$base/wine/win64
-export WINEPREFIX=$prefix
-trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
-wineserver -p 2>/dev/null || true
+vq_display
+vq_prefix "$base/wine/win64" win64
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 field() { sed -n "s/^$1[=:][[:space:]]*//p" <<<"$2" | head -1; }
@@ -49,7 +44,7 @@ for mib in "${sizes[@]}"; do
   vqf=$(( bytes - 12 * pak - 524288 ))  # the three small files take about half a MiB
   echo "payload of $mib MiB: building (log: $base/$mib.log) ..."
   if ! { bench_configure "$build" "$vqf" "$pak" -DVQ_BUILD_TESTS=ON &&
-         cmake --build "$build" -j "$(nproc)" --target VQSetup VQSetupPrepareOnly vq_install_files_demo vq_bench_integrity; } \
+         vq_build "$build" VQSetup VQSetupPrepareOnly vq_install_files_demo vq_bench_integrity; } \
        >"$base/$mib.log" 2>&1; then
     echo "$mib - - - - - - - - - does not build: $(grep -m1 -A2 -E 'larger than|Error|error' "$base/$mib.log" | tr -s ' \n' ' ' || echo see "$base/$mib.log")" >>"$table"
     continue

@@ -7,17 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BENCH_BUILD_DIR:-$root/build-bench}
 rounds=${1:-5}
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh" >/dev/null
-source "$root/tools/bench-env.sh"
+source "$root/tools/lib/bench.sh"
 
+vq_machine
 bench_configure "$build" "$BENCH_VQF_BYTES" "$BENCH_PAK_BYTES" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target VQSetup VQSetupPrepareOnly vq_bench_integrity >/dev/null
+vq_build "$build" VQSetup VQSetupPrepareOnly vq_bench_integrity >/dev/null
+vq_display
+vq_prefix "$build/wine/win64" win64
 
-source "$root/tools/xvfb.sh"
-start_virtual_display
-prefix=$build/wine/win64
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
-
-WINEPREFIX=$prefix LC_ALL=ru_RU.UTF-8 wine "$build/tests/bench/vq_bench_integrity.exe" \
+LC_ALL=ru_RU.UTF-8 wine "$build/tests/bench/vq_bench_integrity.exe" \
   "$(winpath "$build/VQSetup.exe")" "$rounds" "$(winpath "$build/tests/bench/VQSetupPrepareOnly.exe")"

@@ -4,7 +4,7 @@
 # and depths, in a different time zone, locale and umask, and compares
 # VQSetup.exe and every payload file (stand-ins and generated packages) byte
 # for byte. Only the installer and its payload are built (no tests). Then it
-# signs a copy (tools/sign-copy.sh), removes the signature again and compares
+# signs a copy (tests/e2e/startup/sign-copy.sh), removes the signature again and compares
 # that with the built file.
 #   check-reproducible.sh [WORK_FOLDER]     (default: build/reproducible)
 # Prints the installer's SHA-256 when the two builds agree; otherwise every
@@ -85,7 +85,7 @@ echo "check-reproducible: two builds ($seconds s) gave the same bytes in all $co
 
 # A signed copy with its signature removed is the built file again, so a
 # signed release can be compared with a rebuild of its sources.
-"$root/tools/sign-copy.sh" "$a/VQSetup.exe" "$work/signed" >/dev/null
+"$root/tests/e2e/startup/sign-copy.sh" "$a/VQSetup.exe" "$work/signed" >/dev/null
 rm -f "$work/signed/unsigned.exe"
 osslsigncode remove-signature -in "$work/signed/VQSetup-signed.exe" -out "$work/signed/unsigned.exe" >/dev/null
 if ! cmp -s "$a/VQSetup.exe" "$work/signed/unsigned.exe"; then

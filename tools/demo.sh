@@ -8,25 +8,20 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
-shots=$build/demo
-[ "$(id -u)" = 0 ] && "$root/tools/setup-machine.sh"
+source "$root/tools/lib/start.sh"
+source "$root/tools/lib/walk.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target VQSetup vqdrive
-
-source "$root/tools/xvfb.sh"
-prefix=$build/wine/demo
-source "$root/tools/wine-env.sh"
-export WINEPREFIX=$prefix
+vq_machine
+vq_configure "$build" >/dev/null
+vq_build "$build" VQSetup vqdrive
 export LC_ALL=${LC_ALL:-ru_RU.UTF-8}
 interactive=0
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   interactive=1
 else
-  start_virtual_display
+  vq_display
 fi
-trap 'wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-"$root/tools/make-prefix.sh" "$prefix" win64 >/dev/null
+vq_prefix "$build/wine/demo" win64
 
 if [ "$interactive" = 1 ]; then
   echo "Starting the installer on $DISPLAY; close it to end."
@@ -35,24 +30,11 @@ if [ "$interactive" = 1 ]; then
   exit 0
 fi
 
-rm -rf "$shots"
-mkdir -p "$shots"
-drive() { wine "$build/testdriver/vqdrive.exe" "$@"; }
-n=0
-shot() {
-  n=$((n + 1))
-  sleep 0.5
-  import -window root "$shots/$(printf '%02d' "$n")-$1.png"
-  echo "screenshot: $shots/$(printf '%02d' "$n")-$1.png"
-}
-
-wine "$build/VQSetup.exe" &
-installer=$!
-if [ "${LC_ALL}" != "ru_RU.UTF-8" ]; then
-  drive wait-window '#32770' 15000 >/dev/null
-  shot language-question
-  drive answer-box 'Да' >/dev/null
-fi
-source "$root/tools/demo-walk.sh"
-wait "$installer" || true
-echo "The walk-through is done; screenshots are in $shots"
+walk_begin "$build/demo"
+walk_language
+walk_licence
+walk_settings
+walk_folder_picker
+walk_install
+walk_end
+echo "The walk-through is done; screenshots are in $build/demo"

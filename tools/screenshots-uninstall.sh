@@ -2,39 +2,48 @@
 # Screenshots of the uninstaller's boxes under a virtual display, in the
 # Russian and the English locale: the question, the closing message (with a
 # file of the user's that keeps the folder), a program that does not close,
-# and a second run that finds nothing. The installation it removes is laid out
+# a second run that finds nothing, a read-only package that keeps the entry
+# and the uninstaller, and a folder on a drive that is gone. The installation it removes is laid out
 # by hand (the payload's files and the product's entry), which is all that the
-# uninstaller reads. Each picture is cut to the box shown. Prints the folder
-# that holds the pictures.
+# uninstaller reads; every program starts in the installation's own folder.
+# Each picture is the box's own window. Prints the folder that holds the
+# pictures.
 #   tools/screenshots-uninstall.sh [FOLDER]     (default: $VQ_BUILD_DIR/screenshots-uninstall)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots-uninstall}
-source "$root/tools/screenshot-session.sh"
-start_screenshot_session vq_payload vqdrive
+source "$root/tools/lib/start.sh"
+vq_start "$build" "$build/wine/screenshots" vq_payload vqdrive
 
 rm -rf "$out"
 mkdir -p "$out"
 payload=$build/payload
+games=$WINEPREFIX/drive_c/Games
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VQuonel'
 drive() { wine "$build/testdriver/vqdrive.exe" "$@" >/dev/null; }
+# shot NAME: the uninstaller's one box, once it is drawn, by its own X window
+# (Wine names a window's class after its program).
 shot() {
+  local boxes
   sleep 1
-  # The screen is black around the one box shown; trimming keeps the box.
-  import -window root -trim +repage "$out/$1.png"
+  boxes=$(xdotool search --onlyvisible --classname '^uninstall\.exe$')
+  [ "$(grep -c . <<<"$boxes")" = 1 ] || { echo "expected one box of the uninstaller for $1, found: $boxes" >&2; exit 1; }
+  import -window "$boxes" "$out/$1.png"
 }
+# start_in FOLDER PROGRAM: starts the program of the folder below C:\Games in that folder.
+start_in() { (cd "$games/$1" && exec wine "$2"); }
 # The stand-in program's processes in this prefix.
 program_pid() {
   local p
   for p in $(pgrep -x VQuonel.exe); do
-    if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then echo "$p"; fi
+    if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then echo "$p"; fi
   done
 }
 # An installation as the installer leaves it, as far as the uninstaller reads it.
 lay_out() {
-  local dir=$prefix/drive_c/Games/Quonel
-  rm -rf "$prefix/drive_c/Games"
+  local dir=$games/Quonel
+  rm -rf "$games"
   mkdir -p "$dir"
   while read -r f _; do cp "$payload/$f" "$dir/"; done <"$build/payload-table.txt"
   wine reg add "$key" /v InstallLocation /d 'C:\Games\Quonel' /f /reg:64 >/dev/null 2>&1
@@ -48,8 +57,8 @@ for loc in ru en; do
     export LC_ALL=C.UTF-8 LANG=C.UTF-8 yes=Yes ok=OK
   fi
   lay_out
-  echo mine > "$prefix/drive_c/Games/Quonel/my notes.txt"
-  wine 'C:\Games\Quonel\uninstall.exe' &
+  echo mine > "$games/Quonel/my notes.txt"
+  start_in Quonel uninstall.exe &
   run=$!
   drive wait-window '#32770' 20000
   shot "$loc-1-question"
@@ -64,12 +73,12 @@ for loc in ru en; do
   # can read its WM_QUIT (found among this prefix's processes only), goes on
   # holding its mapping and window until it is let go again.
   lay_out
-  wine "$prefix/drive_c/Games/Quonel/VQuonel.exe" &
+  start_in Quonel VQuonel.exe &
   program=$!
   drive wait-window TVQMainForm 20000
   stopped=$(program_pid)
   kill -STOP $stopped
-  wine 'C:\Games\Quonel\uninstall.exe' &
+  start_in Quonel uninstall.exe &
   run=$!
   drive wait-window '#32770' 20000
   drive answer-box "$yes"
@@ -83,15 +92,41 @@ for loc in ru en; do
 
   # A second run after the removal: nothing to remove.
   wine reg delete "$key" /f /reg:64 >/dev/null 2>&1 || true
-  rm -rf "$prefix/drive_c/Games"
-  mkdir -p "$prefix/drive_c/Games/Again"
-  cp "$payload/uninstall.exe" "$prefix/drive_c/Games/Again/"
-  wine 'C:\Games\Again\uninstall.exe' &
+  rm -rf "$games"
+  mkdir -p "$games/Again"
+  cp "$payload/uninstall.exe" "$games/Again/"
+  start_in Again uninstall.exe &
   run=$!
   drive wait-window '#32770' 20000
   shot "$loc-4-nothing-to-remove"
   drive answer-box "$ok"
   wait "$run" || true
+
+  # A read-only package: it stays, and the entry, the uninstaller and its
+  # shortcut stay with it.
+  lay_out
+  wine attrib +r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
+  start_in Quonel uninstall.exe &
+  run=$!
+  drive wait-window '#32770' 20000
+  drive answer-box "$yes"
+  sleep 1
+  drive wait-window '#32770' 20000
+  shot "$loc-5-file-kept"
+  drive answer-box "$ok"
+  wait "$run" || true
+  wine attrib -r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
+
+  # The entry names a folder on drive R:, which this prefix does not have.
+  lay_out
+  rm -f "$WINEPREFIX/dosdevices/r:"
+  wine reg add "$key" /v InstallLocation /d 'R:\Quonel' /f /reg:64 >/dev/null 2>&1
+  start_in Quonel uninstall.exe &
+  run=$!
+  drive wait-window '#32770' 20000
+  shot "$loc-6-folder-unreachable"
+  drive answer-box "$ok"
+  wait "$run" || true
 done
-rm -rf "$prefix/drive_c/Games"
+rm -rf "$games"
 echo "$out"

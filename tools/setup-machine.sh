@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, idempotently, everything the build and the tests need on a fresh
 # Debian 12 machine: the i386 architecture, the MinGW-w64 cross compiler,
-# Wine (32- and 64-bit), Xvfb, the Russian locale, fonts and test tools.
+# Wine (32- and 64-bit), Xvfb, the test locales, fonts and test tools.
 # Run as root. Safe to run again: it does nothing when all is present.
 set -euo pipefail
 
@@ -30,7 +30,13 @@ if [ "$need_install" = 1 ]; then
   apt-get install -y -qq --no-install-recommends "${PACKAGES[@]}" >/dev/null
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-  localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+# The locales of the tests: Russian (code page 1251), and Kazakh and Georgian,
+# whose UTF-8 forms give the programs under Wine code page 65001 (Russian and
+# English mode). Made one by one with localedef: locale-gen would rebuild the
+# archive from /etc/locale.gen and drop the ones made here.
+for spec in ru_RU kk_KZ ka_GE; do
+  if ! locale -a 2>/dev/null | grep -qi "^${spec}\.utf-\?8\$"; then
+    localedef -i "$spec" -f UTF-8 "$spec.UTF-8"
+  fi
+done
 echo "machine ready"

@@ -19,18 +19,18 @@ constexpr int kFontSlot = 0;
 constexpr int kPictureSlot = sizeof(LONG_PTR);
 constexpr int kExtraBytes = 2 * sizeof(LONG_PTR);
 
-HFONT WindowFont(HWND window) { return reinterpret_cast<HFONT>(GetWindowLongPtrA(window, kFontSlot)); }
+HFONT WindowFont(HWND window) { return reinterpret_cast<HFONT>(GetWindowLongPtrW(window, kFontSlot)); }
 
 // Font handling of our own classes, as standard controls do it.
 bool HandleFontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message == WM_SETFONT) {
-        SetWindowLongPtrA(window, kFontSlot, static_cast<LONG_PTR>(wParam));
+        SetWindowLongPtrW(window, kFontSlot, static_cast<LONG_PTR>(wParam));
         if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
         result = 0;
         return true;
     }
     if (message == WM_GETFONT) {
-        result = GetWindowLongPtrA(window, kFontSlot);
+        result = GetWindowLongPtrW(window, kFontSlot);
         return true;
     }
     return false;
@@ -95,22 +95,22 @@ void PaintLabel(HWND window, HDC dc) {
     RECT box;
     GetClientRect(window, &box);
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
-    const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
-    const std::string text = GetText(window);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const Utf16Text text = GetWideText(window);
     const HGDIOBJ oldFont = SelectObject(dc, WindowFont(window) ? WindowFont(window) : GetStockObject(DEFAULT_GUI_FONT));
     UINT format = DT_NOPREFIX | ((style & LabelCentreText) ? DT_CENTER : DT_LEFT);
     if (style & LabelWordWrap) format |= DT_WORDBREAK;
     RECT place = box;
     if (style & LabelCentreVertically) {
         RECT measure = box;
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measure, format | DT_CALCRECT);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measure, format | DT_CALCRECT);
         const int height = measure.bottom - measure.top;
         place.top = box.top + (box.bottom - box.top - height) / 2;
         place.bottom = place.top + height;
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
     SelectObject(dc, oldFont);
 }
 
@@ -119,11 +119,11 @@ LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (HandleFontMessage(window, message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_SETTEXT: {
-            result = DefWindowProcA(window, message, wParam, lParam);
-            if (GetWindowLongA(window, GWL_STYLE) & LabelAutoSize) {
+            result = DefWindowProcW(window, message, wParam, lParam);
+            if (GetWindowLongW(window, GWL_STYLE) & LabelAutoSize) {
                 RECT box;
                 GetClientRect(window, &box);
-                SetWindowPos(window, nullptr, 0, 0, TextWidth(WindowFont(window), GetText(window)), box.bottom,
+                SetWindowPos(window, nullptr, 0, 0, TextWidth(WindowFont(window), GetWideText(window)), box.bottom,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             InvalidateRect(window, nullptr, TRUE);
@@ -144,7 +144,7 @@ LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_NCHITTEST:
             return HTTRANSPARENT;  // a label takes no clicks, as in the framework
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -160,10 +160,10 @@ LRESULT CALLBACK ImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             RECT box;
             GetClientRect(window, &box);
             FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
-            const auto picture = reinterpret_cast<HBITMAP>(GetWindowLongPtrA(window, kPictureSlot));
+            const auto picture = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(window, kPictureSlot));
             if (picture) {
                 const SIZE size = BitmapSize(picture);
-                if (GetWindowLongA(window, GWL_STYLE) & ImageTransparent) {
+                if (GetWindowLongW(window, GWL_STYLE) & ImageTransparent) {
                     DrawTransparent(dc, 0, 0, picture, 0, 0, size.cx, size.cy);
                 } else {
                     BitmapDC source(dc, picture);
@@ -176,7 +176,7 @@ LRESULT CALLBACK ImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_NCHITTEST:
             return HTTRANSPARENT;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -188,13 +188,13 @@ bool HandleContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_COMMAND:
         case WM_NOTIFY:
-            result = SendMessageA(GetParent(window), message, wParam, lParam);
+            result = SendMessageW(GetParent(window), message, wParam, lParam);
             return true;
         case WM_DRAWITEM:
             if (DrawGlyphButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
                 result = TRUE;
             } else {
-                result = SendMessageA(GetParent(window), message, wParam, lParam);
+                result = SendMessageW(GetParent(window), message, wParam, lParam);
             }
             return true;
         case WM_SETCURSOR:
@@ -221,7 +221,7 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     if (message == WM_ERASEBKGND) return 1;
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -231,7 +231,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
         case WM_SETTEXT:
         case WM_ENABLE:
-            result = DefWindowProcA(window, message, wParam, lParam);
+            result = DefWindowProcW(window, message, wParam, lParam);
             InvalidateRect(window, nullptr, TRUE);
             return result;
         case WM_ERASEBKGND:
@@ -243,32 +243,32 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             GetClientRect(window, &box);
             FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
             const HGDIOBJ oldFont = SelectObject(dc, WindowFont(window));
-            TEXTMETRICA metrics = {};
-            GetTextMetricsA(dc, &metrics);
+            TEXTMETRICW metrics = {};
+            GetTextMetricsW(dc, &metrics);
             RECT frame = box;
             frame.top += metrics.tmHeight / 2;
             DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-            const std::string caption = GetText(window);
+            const Utf16Text caption = GetWideText(window);
             if (!caption.empty()) {
                 SIZE size = {};
-                GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+                GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
                 RECT band = {8, 0, 8 + size.cx + 4, metrics.tmHeight};
                 FillRect(dc, &band, GetSysColorBrush(COLOR_BTNFACE));
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-                TextOutA(dc, 10, 0, caption.c_str(), static_cast<int>(caption.size()));
+                TextOutW(dc, 10, 0, caption.c_str(), static_cast<int>(caption.size()));
             }
             SelectObject(dc, oldFont);
             EndPaint(window, &paint);
             return 0;
         }
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-bool RegisterOne(const char* name, WNDPROC proc) {
-    WNDCLASSEXA wc = {};
+bool RegisterOne(const wchar_t* name, WNDPROC proc) {
+    WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = proc;
@@ -276,22 +276,23 @@ bool RegisterOne(const char* name, WNDPROC proc) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = name;
-    return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 // ---- Glyph button ----
 
-void DrawButtonText(HDC dc, const std::string& text, int x, int y, bool enabled) {
+void DrawButtonText(HDC dc, const Utf16Text& text, int x, int y, bool enabled) {
     SetBkMode(dc, TRANSPARENT);
+    const int length = static_cast<int>(text.size());
     if (enabled) {
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+        TextOutW(dc, x, y, text.c_str(), length);
         return;
     }
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-    TextOutA(dc, x + 1, y + 1, text.c_str(), static_cast<int>(text.size()));
+    TextOutW(dc, x + 1, y + 1, text.c_str(), length);
     SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-    TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    TextOutW(dc, x, y, text.c_str(), length);
 }
 
 // The glyph buttons of the same form, so that a change of focus can redraw
@@ -309,13 +310,21 @@ GdiObject CreateFontFrom(const FontSpec& font) {
                                  DEFAULT_PITCH | FF_DONTCARE, font.face));
 }
 
-int TextWidth(HFONT font, const std::string& text) {
+int TextWidth(HFONT font, const Utf16Text& text) {
     const ScreenDC dc;
     const HGDIOBJ old = SelectObject(dc.Get(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size = {};
-    GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc.Get(), old);
     return size.cx;
+}
+
+Utf16Text GetWideText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    WideText text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return Utf16Text(std::move(text));
 }
 
 std::string GetText(HWND window) {
@@ -333,7 +342,7 @@ bool RegisterControlClasses() {
 }
 
 void SetImagePicture(HWND image, HBITMAP picture) {
-    SetWindowLongPtrA(image, kPictureSlot, reinterpret_cast<LONG_PTR>(picture));
+    SetWindowLongPtrW(image, kPictureSlot, reinterpret_cast<LONG_PTR>(picture));
     InvalidateRect(image, nullptr, TRUE);
 }
 
@@ -346,28 +355,27 @@ bool HandleHandCursor(WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
-void SetHint(HWND owner, HWND control, const std::string& text, HFONT font) {
+void SetHint(HWND owner, HWND control, const Utf16Text& text, HFONT font) {
     auto tips = static_cast<HWND>(GetPropA(owner, kHintWindowProp));
     if (!tips) {
         INITCOMMONCONTROLSEX init = {sizeof(init), ICC_BAR_CLASSES};
         InitCommonControlsEx(&init);
         // The tooltip belongs to the owner and goes away with it.
-        tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+        tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
         if (!tips) return;
         SetPropA(owner, kHintWindowProp, tips);
-        if (font) SendMessageA(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (font) SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    TOOLINFOA tool = {};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    WideText buffer = text.Wide();  // the tool takes a text it may not change
+    TOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = owner;
     tool.uId = reinterpret_cast<UINT_PTR>(control);
     tool.lpszText = buffer.data();
-    SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void AttachButtonFace(HWND button, const ButtonFace* face) {
@@ -406,10 +414,10 @@ bool DrawGlyphButton(const DRAWITEMSTRUCT& item) {
         DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONPUSH);
     }
 
-    const std::string caption = GetText(button);
-    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)));
+    const Utf16Text caption = GetWideText(button);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
     SIZE text = {};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
     SIZE glyph = {};
     if (face->glyph) {
         glyph = BitmapSize(face->glyph);

@@ -4,7 +4,9 @@
 // their notifications on to the form, and a push button that shows a glyph
 // beside its caption (owner-drawn, in the manner of a bitmap button). Also the
 // small pieces they share: fonts, text measuring, the hand cursor, hints and the
-// system's rich-edit library. Nothing here knows the installer.
+// system's rich-edit library. Every window here is a Unicode window and holds
+// its text as UTF-16, so that it reads right, on screen and to a screen
+// reader, whatever the system's code page. Nothing here knows the installer.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "OwnedHandle.h"
+#include "TextUtil.h"
 
 namespace winlib {
 
@@ -26,16 +29,19 @@ struct FontSpec {
 
 GdiObject CreateFontFrom(const FontSpec& font);
 // Width in pixels of `text` drawn in `font` (a canvas's text width).
-int TextWidth(HFONT font, const std::string& text);
-// The text of a window as its ANSI owner set it.
+int TextWidth(HFONT font, const Utf16Text& text);
+// The text of a window as the system holds it.
+Utf16Text GetWideText(HWND window);
+// The text of a window in the ANSI code page (what the user typed as a path);
+// a character the code page lacks comes as its default character.
 std::string GetText(HWND window);
 
 // ---- Window classes of the controls ----
 
-constexpr const char* LabelClass = "TLabel";
-constexpr const char* ImageClass = "TImage";
-constexpr const char* PanelClass = "TPanel";
-constexpr const char* GroupBoxClass = "TGroupBox";
+constexpr const wchar_t* LabelClass = L"TLabel";
+constexpr const wchar_t* ImageClass = L"TImage";
+constexpr const wchar_t* PanelClass = L"TPanel";
+constexpr const wchar_t* GroupBoxClass = L"TGroupBox";
 
 // Style bits of a label (the low word of its window style).
 constexpr DWORD LabelCentreText = 0x0001;      // centred horizontally
@@ -63,7 +69,7 @@ bool HandleHandCursor(WPARAM wParam, LPARAM lParam);
 
 // Shows `text` as a tooltip while the mouse rests on `control`. One tooltip
 // window per owner form, made on first use.
-void SetHint(HWND owner, HWND control, const std::string& text, HFONT font);
+void SetHint(HWND owner, HWND control, const Utf16Text& text, HFONT font);
 
 // ---- Glyph buttons ----
 
@@ -88,7 +94,7 @@ bool DrawGlyphButton(const DRAWITEMSTRUCT& item);
 
 // ---- Rich edit ----
 
-// Loads the rich-edit library of the system folder (class "RichEdit20A") once
+// Loads the rich-edit library of the system folder (class "RichEdit20W") once
 // for the process; true when the class is there.
 bool LoadSystemRichEdit();
 

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
+#include "CodePageConversion.h"
 #include "TextUtil.h"
 
 namespace winlib {
@@ -52,16 +55,29 @@ bool ForceDirectories(const std::string& path) {
 }
 
 // The text in the ANSI code page; False when a character has no exact form
-// there (the code page's "best fit" would name another file).
+// there (the code page's "best fit" would name another file). Most code pages
+// say so through the conversion's own flags; the ones that take no flags
+// (UTF-8 among them) are converted plainly and read back.
 static bool ToAnsi(const wchar_t* text, std::string& out) {
     out.clear();
+    const UINT codePage = GetACP();
+    const bool plain = ConversionTakesNoFlags(codePage);
+    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lossy);
+    BOOL* const lossyOut = plain ? nullptr : &lossy;
+    const int size = ConvertFromWide(codePage, flags, text, -1, nullptr, 0, nullptr, lossyOut);
     if (size <= 0 || lossy) return false;
     out.resize(size);
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, &out[0], size, nullptr, &lossy);
+    if (ConvertFromWide(codePage, flags, text, -1, &out[0], size, nullptr, lossyOut) != size || lossy) {
+        out.clear();
+        return false;
+    }
     out.resize(size - 1);  // without the terminating NUL
-    return !lossy;
+    if (plain && WideFromAnsi(out) != WideText(text, text + wcslen(text) + 1)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 std::string AnsiPath(const wchar_t* path) {

@@ -24,14 +24,14 @@ Form::~Form() {
         // A form that goes away outside its loop leaves no quit request behind
         // for the next modal loop of the thread.
         MSG quit;
-        PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
 }
 
 bool Form::Create(const FormSpec& form, const ControlSpec* controls, size_t count) {
     if (!RegisterControlClasses()) return false;
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
+    WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
@@ -39,7 +39,7 @@ bool Form::Create(const FormSpec& form, const ControlSpec* controls, size_t coun
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = form.className;
-    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
     fonts_.push_back(CreateFontFrom(form.font));
     if (!fonts_.front()) return false;
@@ -53,10 +53,10 @@ bool Form::Create(const FormSpec& form, const ControlSpec* controls, size_t coun
     outerSize_ = SIZE{outer.right - outer.left, outer.bottom - outer.top};
     const int left = (GetSystemMetrics(SM_CXSCREEN) - outerSize_.cx) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - outerSize_.cy) / 2;
-    window_ = CreateWindowExA(exStyle, form.className, "", style, left, top, outerSize_.cx, outerSize_.cy, nullptr,
+    window_ = CreateWindowExW(exStyle, form.className, L"", style, left, top, outerSize_.cx, outerSize_.cy, nullptr,
                               nullptr, instance, this);
     if (!window_) return false;
-    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
     return CreateChildren(FormItself, window_, controls, count);
 }
 
@@ -101,7 +101,7 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
     if (item.settings & Setting::Disabled) style |= WS_DISABLED;
     if (item.tabOrder != NoTabStop) style |= WS_TABSTOP;
     DWORD exStyle = 0;
-    const char* className = nullptr;
+    const wchar_t* className = nullptr;
     int width = item.width, height = item.height;
     HBITMAP picture = nullptr;
     if (item.picture) {
@@ -126,14 +126,14 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
             break;
         case ControlKind::RichEdit:
             if (!LoadSystemRichEdit()) return nullptr;
-            className = "RichEdit20A";
+            className = L"RichEdit20W";
             style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
             if (item.settings & Setting::ReadOnly) style |= ES_READONLY;
             if (item.settings & Setting::VerticalScrollBar) style |= WS_VSCROLL;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::CheckBox:
-            className = "BUTTON";
+            className = L"BUTTON";
             style |= BS_AUTOCHECKBOX;
             break;
         case ControlKind::Panel:
@@ -147,21 +147,22 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
             exStyle |= WS_EX_CONTROLPARENT;
             break;
         case ControlKind::LabeledEdit:
-            className = "EDIT";
+            className = L"EDIT";
             style |= ES_AUTOHSCROLL;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::BitBtn:
-            className = "BUTTON";
+            className = L"BUTTON";
             style |= BS_OWNERDRAW;
             break;
     }
-    HWND control = CreateWindowExA(exStyle, className, item.caption ? item.caption : "", style, item.left, item.top,
+    const Utf16Text caption(item.caption);
+    HWND control = CreateWindowExW(exStyle, className, caption.c_str(), style, item.left, item.top,
                                    width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                    instance, nullptr);
     if (!control) return nullptr;
     const HFONT font = FontFor(item.font);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (item.settings & Setting::HandCursor) SetHandCursor(control);
 
     switch (item.kind) {
@@ -169,16 +170,16 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
             SetImagePicture(control, picture);
             break;
         case ControlKind::CheckBox:
-            if (item.settings & Setting::Checked) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+            if (item.settings & Setting::Checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
             break;
         case ControlKind::LabeledEdit: {
             // The edit's own caption, above it, as wide as its text.
             constexpr int kLabelHeight = 15, kLabelSpacing = 3;
-            HWND label = CreateWindowExA(0, LabelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize,
+            HWND label = CreateWindowExW(0, LabelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize,
                                          item.left, item.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent,
                                          nullptr, instance, nullptr);
             if (!label) return nullptr;
-            SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             editLabels_[item.id] = label;
             break;
         }
@@ -219,7 +220,7 @@ void Form::Show() {
 void Form::Hide() { ShowWindow(window_, SW_HIDE); }
 
 void Form::Close() {
-    if (window_) SendMessageA(window_, WM_CLOSE, 0, 0);
+    if (window_) SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 void Form::SetActiveControl(HWND control) {
@@ -232,15 +233,15 @@ void Form::RunMessageLoop() {
     // Ends on the quit request that the form's destruction posts, and takes
     // it, so that no later modal loop of the thread sees it.
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (HandleDialogKey(message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
 void Form::PressButton(HWND button) {
-    if (button && IsWindowVisible(button) && IsWindowEnabled(button)) SendMessageA(button, BM_CLICK, 0, 0);
+    if (button && IsWindowVisible(button) && IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);
 }
 
 bool Form::HandleDialogKey(const MSG& message) {
@@ -267,7 +268,7 @@ bool Form::HandleDialogKey(const MSG& message) {
             }
             // A control that takes Enter itself (the licence text) keeps it.
             MSG copy = message;
-            if (focus && (SendMessageA(focus, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&copy)) &
+            if (focus && (SendMessageW(focus, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&copy)) &
                           DLGC_WANTALLKEYS)) {
                 return false;
             }
@@ -325,34 +326,34 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return DefWindowProcA(window_, message, wParam, lParam);
+    return DefWindowProcW(window_, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     return form->HandleMessage(message, wParam, lParam);
 }
 
 void ProcessMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));  // left for the loop that owns it
             return;
         }
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 

@@ -5,7 +5,8 @@
 // through the controls in tab order, Esc presses the Cancel button, Enter
 // presses the focused button or, when the focus is elsewhere, the Default
 // button. The focused control is kept while the form is inactive or hidden.
-// Closing the form destroys it and ends the message loop.
+// Closing the form destroys it and ends the message loop. The form and its
+// controls are Unicode windows (see Controls.h).
 // It does not scale, dock, stream or own menus; what the form does lives in the
 // derived class, which gets the clicks of its controls.
 #pragma once
@@ -54,13 +55,13 @@ struct ControlSpec {
     int tabOrder;  // among the controls of the same parent; NoTabStop
     unsigned settings;
     const FontSpec* font = nullptr;      // nullptr: the form's font
-    const char* caption = nullptr;       // caption set in the layout
+    const char* caption = nullptr;       // caption set in the layout (the program's own text)
     const char* picture = nullptr;       // bitmap resource of an image or a glyph
     int numGlyphs = 1;                   // images side by side in a glyph
 };
 
 struct FormSpec {
-    const char* className;
+    const wchar_t* className;
     int clientWidth, clientHeight;
     FontSpec font;
     bool stayOnTop;

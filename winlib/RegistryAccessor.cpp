@@ -74,12 +74,16 @@ std::string RegistryAccessor::ReadString(const std::string& name) const {
 
 void RegistryAccessor::Store(const std::string& name, DWORD type, const void* data, DWORD size) {
     if (!key_) throw RegistryError("no open key for value " + name, ERROR_INVALID_HANDLE);
-    LONG rc = RegistryStoreValue(key_.Get(), name.c_str(), type, static_cast<const BYTE*>(data), size);
+    LONG rc = RegistryStoreValue(key_.Get(), WideFromAnsi(name).data(), type, static_cast<const BYTE*>(data), size);
     if (rc != ERROR_SUCCESS) throw RegistryError("cannot write registry value " + name, rc);
 }
 
 void RegistryAccessor::WriteString(const std::string& name, const std::string& value) {
-    Store(name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    WriteWideString(name, SystemText(value));
+}
+
+void RegistryAccessor::WriteWideString(const std::string& name, const Utf16Text& value) {
+    Store(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 void RegistryAccessor::WriteInteger(const std::string& name, int32_t value) {

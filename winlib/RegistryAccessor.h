@@ -53,7 +53,11 @@ public:
     // outside the ANSI code page; the same rules ("" is a lone NUL).
     WideText ReadWideString(const std::string& name) const;
 
+    // REG_SZ of a text in the ANSI code page (a path), as the ANSI call writes it.
     void WriteString(const std::string& name, const std::string& value);
+    // REG_SZ of UTF-16 text: the program's own texts (a Russian publisher's
+    // name) are stored right whatever the system's code page.
+    void WriteWideString(const std::string& name, const Utf16Text& value);
     void WriteInteger(const std::string& name, int32_t value);
 
     // Deletes `path` below the root key together with all its subkeys.
@@ -83,8 +87,9 @@ private:
 // refuses it.
 bool OpenRegKey(HKEY root, const std::string& path, REGSAM access, RegKey& key);
 
-// The one place where a value reaches the registry. Kept in a file of its own
-// so that a test build can link a version that refuses chosen writes.
-LONG RegistryStoreValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
+// The one place where a value reaches the registry (texts as UTF-16). Kept in
+// a file of its own so that a test build can link a version that refuses
+// chosen writes.
+LONG RegistryStoreValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size);
 
 }  // namespace winlib

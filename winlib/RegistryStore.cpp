@@ -2,8 +2,8 @@
 
 namespace winlib {
 
-LONG RegistryStoreValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size) {
-    return RegSetValueExA(key, name, 0, type, data, size);
+LONG RegistryStoreValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+    return RegSetValueExW(key, name, 0, type, data, size);
 }
 
 }  // namespace winlib

@@ -65,11 +65,31 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
     return true;
 }
 
-WideText WideFromAnsi(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+static WideText WideFromCodePage(UINT codePage, const std::string& text) {
+    const int size = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
     WideText out(size > 0 ? size : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    MultiByteToWideChar(codePage, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     return out;
 }
+
+WideText WideFromAnsi(const std::string& text) { return WideFromCodePage(CP_ACP, text); }
+
+WideText WideFrom1251(const std::string& text) { return WideFromCodePage(1251, text); }
+
+Utf16Text::Utf16Text(const char* ownText) : text_(WideFrom1251(ownText ? ownText : "")) {}
+
+Utf16Text::Utf16Text(WideText text) : text_(std::move(text)) {
+    if (text_.empty() || text_.back() != L'\0') text_.push_back(L'\0');
+}
+
+Utf16Text& Utf16Text::operator+=(const Utf16Text& more) {
+    text_.pop_back();
+    text_.insert(text_.end(), more.text_.begin(), more.text_.end());
+    return *this;
+}
+
+Utf16Text OwnText(const std::string& text) { return Utf16Text(WideFrom1251(text)); }
+
+Utf16Text SystemText(const std::string& text) { return Utf16Text(WideFromAnsi(text)); }
 
 }  // namespace winlib

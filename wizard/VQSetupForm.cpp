@@ -9,6 +9,7 @@
 
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/Owners.h"
@@ -26,9 +27,11 @@ using winlib::ControlKind;
 using winlib::ControlSpec;
 using winlib::FormItself;
 using winlib::NoTabStop;
+using winlib::OwnText;
+using winlib::SystemText;
+using winlib::Utf16Text;
 namespace S = winlib::Setting;
 
-constexpr const char* kProductWord = "quonel";
 constexpr const char* kFolderPrompt = "Папка, в которую будет установлена программа:";
 constexpr const char* kCannotCreateText = "Папку с таким именем создать невозможно!";
 constexpr int kCheckBoxBoxWidth = 24;  // the box and its gap, added to the caption's width
@@ -50,7 +53,7 @@ enum : int {
     kLicenceRichEdit,
 };
 
-const winlib::FormSpec kForm = {"TSetupForm", 553, 301, {"Arial", -13, false, RUSSIAN_CHARSET}, true};
+const winlib::FormSpec kForm = {L"TSetupForm", 553, 301, {"Arial", -13, false, RUSSIAN_CHARSET}, true};
 const winlib::FontSpec kTitleFont = {"Arial", -13, true, RUSSIAN_CHARSET};
 const winlib::FontSpec kPathFont = {"Arial", -12, false, RUSSIAN_CHARSET};
 
@@ -82,12 +85,12 @@ const ControlSpec kLayout[] = {
      S::Checked | S::Disabled | S::HandCursor},
 };
 
-bool Checked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Checked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The control's own Visible setting, whether or not the form is shown.
-bool Visible(HWND control) { return (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool Visible(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-void SetCaption(HWND control, const std::string& text) { SetWindowTextA(control, text.c_str()); }
+void SetCaption(HWND control, const Utf16Text& text) { SetWindowTextW(control, text.c_str()); }
 
 void SetWidth(HWND control, int width) {
     RECT box;
@@ -110,20 +113,20 @@ int Height(HWND control) {
 // ---- The rich edit's selection attributes ----
 
 void SetSelectionStyle(HWND edit, bool italic) {
-    CHARFORMATA format = {};
+    CHARFORMATW format = {};
     format.cbSize = sizeof(format);
     format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
     format.dwEffects = italic ? CFE_ITALIC : 0;
-    SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 }
 
 void SetSelectionColour(HWND edit, COLORREF colour) {
-    CHARFORMATA format = {};
+    CHARFORMATW format = {};
     format.cbSize = sizeof(format);
     format.dwMask = CFM_COLOR;
     format.dwEffects = 0;  // a colour of its own, not the automatic one
     format.crTextColor = colour;
-    SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 }
 
 // From the current paragraph on, paragraphs are bulleted, 10 points in.
@@ -133,11 +136,11 @@ void SetBulletNumbering(HWND edit) {
     format.dwMask = PFM_NUMBERING | PFM_STARTINDENT;
     format.wNumbering = PFN_BULLET;
     format.dxStartIndent = 10 * 20;  // twips
-    SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
 }
 
-void InsertText(HWND edit, const std::string& text) {
-    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+void InsertText(HWND edit, const Utf16Text& text) {
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 }  // namespace
@@ -159,7 +162,7 @@ bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder) {
 }
 
 bool FollowsPathRule(const std::string& installDir) {
-    return winlib::AsciiLower(installDir).find(kProductWord) != std::string::npos;
+    return winlib::AsciiLower(installDir).find(winlib::AsciiLower(product::kProgramName)) != std::string::npos;
 }
 
 bool TSetupForm::Create() {
@@ -212,24 +215,25 @@ void TSetupForm::FormCreate() {
     RunCheckBoxClick();
     // The form is the application's only window, so its caption is also the
     // title the taskbar shows.
-    SetCaption(Handle(), SetupContext.ProgramName);
-    SetCaption(TitleLabel, "Подготовка к установке программы " + SetupContext.ProgramName + " версии " +
-                               SetupContext.VersionText);
+    const Utf16Text programName = OwnText(SetupContext.ProgramName);
+    SetCaption(Handle(), programName);
+    SetCaption(TitleLabel,
+               "Подготовка к установке программы " + programName + " версии " + OwnText(SetupContext.VersionText));
     SetCaption(PreLicenceLabel,
                "Лицензионное соглашение с конечным пользователем на использование программного обеспечения \"" +
-                   SetupContext.ProgramName + "\":");
+                   programName + "\":");
     FillLicenceText();
-    const std::string licenceCaption = "подтверждаю, что соглашение прочитано полностью, все его положения приняты.";
+    const Utf16Text licenceCaption = "подтверждаю, что соглашение прочитано полностью, все его положения приняты.";
     SetCaption(LicenceCheckBox, licenceCaption);
     SetWidth(LicenceCheckBox, winlib::TextWidth(Font(), licenceCaption) + kCheckBoxBoxWidth);
     SetCaption(AdvancedGroupBox, "Настройки установки");
-    SetCaption(PathLabeledEdit, SetupContext.InstallDir);
+    SetCaption(PathLabeledEdit, SystemText(SetupContext.InstallDir));
     SetCaption(EditLabel(kPathLabeledEdit), kFolderPrompt);
-    winlib::SetHint(Handle(), PathLabeledEdit, std::string(PathRuleText) + "!", Font());
-    const std::string desktopCaption = "поместить ярлык для запуска программы на \"Рабочий стол\"";
+    winlib::SetHint(Handle(), PathLabeledEdit, Utf16Text(PathRuleText) + "!", Font());
+    const Utf16Text desktopCaption = "поместить ярлык для запуска программы на \"Рабочий стол\"";
     SetCaption(DesktopIconCheckBox, desktopCaption);
     SetWidth(DesktopIconCheckBox, winlib::TextWidth(Font(), desktopCaption) + kCheckBoxBoxWidth);
-    const std::string runCaption = "запустить программу по окончании её установки";
+    const Utf16Text runCaption = "запустить программу по окончании её установки";
     SetCaption(RunCheckBox, runCaption);
     SetWidth(RunCheckBox, winlib::TextWidth(Font(), runCaption) + kCheckBoxBoxWidth);
     winlib::ProcessMessages();
@@ -240,8 +244,8 @@ void TSetupForm::FormCreate() {
 
 void TSetupForm::FillLicenceText() {
     HWND edit = LicenceRichEdit;
-    SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
-    SetWindowTextA(edit, "");
+    SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+    SetWindowTextW(edit, L"");
     SetSelectionStyle(edit, true);
     SetSelectionColour(edit, GetSysColor(COLOR_WINDOWTEXT));
     InsertText(edit,
@@ -257,7 +261,7 @@ void TSetupForm::FillLicenceText() {
                "Программа является бесплатной, распространяется свободно.\r\n"
                "Запрещается любая модификация программы, ведущая к невозможности её бесплатного использования.\r\n");
     SetSelectionColour(edit, RGB(255, 0, 0));
-    InsertText(edit, std::string(PathRuleText) + ".\r\n");
+    InsertText(edit, Utf16Text(PathRuleText) + ".\r\n");
     SetSelectionColour(edit, RGB(0, 0, 255));
     InsertText(edit,
                "Программа распространяется по принципу \"как есть\". При этом не предусматривается никаких гарантий, "
@@ -265,9 +269,9 @@ void TSetupForm::FillLicenceText() {
                "уполномоченные агенты не несут ответственности за потери данных, повреждения, потери прибыли или "
                "любые другие виды потерь, связанные с использованием (правильным или неправильным) этой программы, "
                "а также её последующих обновлений.");
-    SendMessageA(edit, EM_SETSEL, 0, 0);
-    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
-    SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(edit, nullptr, TRUE);
 }
 
@@ -284,7 +288,9 @@ void TSetupForm::RunCheckBoxClick() { SetupContext.RunAfterInstall = Checked(Run
 
 void TSetupForm::PathBitBtnClick() {
     Hide();
-    if (BrowseForFolder(kFolderPrompt, SetupContext.InstallDir)) SetCaption(PathLabeledEdit, SetupContext.InstallDir);
+    if (BrowseForFolder(kFolderPrompt, SetupContext.InstallDir)) {
+        SetCaption(PathLabeledEdit, SystemText(SetupContext.InstallDir));
+    }
     Show();
 }
 
@@ -304,7 +310,7 @@ void TSetupForm::NextBitBtnClick() {
     }
     SetupContext.InstallDir = FolderFromTypedText(winlib::GetText(PathLabeledEdit));
     if (!FollowsPathRule(SetupContext.InstallDir)) {
-        const std::string text = std::string(PathRuleText) + "!";
+        const Utf16Text text = Utf16Text(PathRuleText) + "!";
         vq::ShowWarningMessage(text, text);
         return;
     }
@@ -322,7 +328,7 @@ void TSetupForm::NextBitBtnClick() {
 void TSetupForm::CancelBitBtnClick() { Close(); }
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM lpData) {
-    if (message == BFFM_INITIALIZED) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, lpData);
+    if (message == BFFM_INITIALIZED) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, lpData);
     return 0;
 }
 
@@ -331,18 +337,20 @@ bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     winlib::ComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Receive())) || !allocator) return false;
     const winlib::OleCount ole;
-    const winlib::ShellBlock displayName(allocator.Get(), allocator->Alloc(MAX_PATH));
+    const winlib::ShellBlock displayName(allocator.Get(), allocator->Alloc(MAX_PATH * sizeof(wchar_t)));
     if (!displayName.Get()) return false;
 
-    BROWSEINFOA info = {};
+    const Utf16Text title = OwnText(prompt);
+    const Utf16Text start = SystemText(selectedFolder);
+    BROWSEINFOW info = {};
     info.hwndOwner = nullptr;
     info.pidlRoot = nullptr;
-    info.pszDisplayName = static_cast<char*>(displayName.Get());
-    info.lpszTitle = prompt.c_str();
+    info.pszDisplayName = static_cast<wchar_t*>(displayName.Get());
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
     info.lpfn = BrowseCallback;
-    info.lParam = selectedFolder.empty() ? 0 : reinterpret_cast<LPARAM>(selectedFolder.c_str());
-    const winlib::ShellBlock items(allocator.Get(), SHBrowseForFolderA(&info));
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    const winlib::ShellBlock items(allocator.Get(), SHBrowseForFolderW(&info));
     // A folder that has no file-system path, or none in ANSI text, is no choice.
     return items.Get() && FolderOfItemList(static_cast<LPITEMIDLIST>(items.Get()), selectedFolder);
 }

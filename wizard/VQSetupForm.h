@@ -69,7 +69,8 @@ std::string FolderFromTypedText(const std::string& text);
 // none.
 bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder);
 
-// The shell's folder picker with `prompt` above the tree, starting at
+// The shell's folder picker with `prompt` (one of the program's own texts)
+// above the tree, starting at
 // `selectedFolder` (made empty first when it names no existing folder). True
 // when the user chose a folder; it is then in `selectedFolder`, without a final
 // "\" unless it is a drive root.

@@ -72,10 +72,57 @@ void ReportNothingInstalled() {
          MB_OK | MB_ICONINFORMATION);
 }
 
+void ReportRemovalRunning() {
+    Show(Say({"A removal of Quonel is already running.\r\nWait until it has finished.",
+              "Удаление программы \"Quonel\" уже выполняется.\r\nДождитесь его завершения."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportInstallationRunning() {
+    Show(Say({"An installation of Quonel is running.\r\nNothing has been removed. Start the removal again once the "
+              "installation has finished.",
+              "Выполняется установка программы \"Quonel\".\r\nНичего не удалено. Запустите удаление ещё раз, когда "
+              "установка завершится."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportUnreachable(const Work& work) {
+    Show(Say({"The folder of Quonel, ", "Папка программы \"Quonel\", "}) + WithoutBackslash(work.installDir) +
+             Say({", cannot be reached: its drive or network share may be disconnected, or reading it is "
+                  "refused.\r\nNothing has been removed. Make the folder available and start the removal again.",
+                  ", недоступна: её диск или сетевая папка, возможно, отключены, или чтение из неё запрещено.\r\n"
+                  "Ничего не удалено. Сделайте папку доступной и запустите удаление ещё раз."}),
+         MB_OK | MB_ICONWARNING);
+}
+
 void ReportProgramStillRunning() {
     Show(Say({"Quonel is running and did not close when asked.\r\nNothing has been removed. Close the program and "
               "start the removal again.",
               "Программа \"Quonel\" запущена и не закрылась по запросу.\r\nНичего не удалено. Закройте программу и "
+              "запустите удаление ещё раз."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportProgramFileInUse(const std::wstring& path) {
+    Show(Say({"The program file ", "Файл программы "}) + path +
+             Say({" is in use: Quonel may have been started again.\r\nNothing has been removed. Close the program "
+                  "and start the removal again.",
+                  " используется: возможно, программа \"Quonel\" снова запущена.\r\nНичего не удалено. Закройте "
+                  "программу и запустите удаление ещё раз."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportProgramFileRefused(const std::wstring& path) {
+    Show(Say({"The program file ", "Файл программы "}) + path +
+             Say({" cannot be removed: it is read-only, or removing it is refused.\r\nNothing has been removed.",
+                  " не может быть удалён: он только для чтения, или его удаление запрещено.\r\nНичего не удалено."}),
+         MB_OK | MB_ICONWARNING);
+}
+
+void ReportProgramStartedAgain() {
+    Show(Say({"Quonel was started again after it had been closed.\r\nNothing has been removed. Close the program "
+              "and start the removal again.",
+              "Программа \"Quonel\" снова запущена после закрытия.\r\nНичего не удалено. Закройте программу и "
               "запустите удаление ещё раз."}),
          MB_OK | MB_ICONWARNING);
 }
@@ -92,6 +139,10 @@ void ReportRemoval(const Work& work, const Report& report, bool complete) {
         item(Say({"the program's files (", "файлы программы ("}) + Number(report.filesRemoved) +
              Say({") in ", ") в папке "}) + folder);
     }
+    if (report.leftoversRemoved > 0) {
+        item(Say({"temporary copies left by the installer (", "временные копии, оставленные установщиком ("}) +
+             Number(report.leftoversRemoved) + L")");
+    }
     if (report.installFolder == FolderFate::Removed) item(Say({"the folder ", "папка "}) + folder);
     if (report.startMenuRemoved) item(Say({"its shortcuts in the Start menu", "ярлыки в меню \"Пуск\""}));
     if (report.desktopLinkRemoved) item(Say({"its shortcut on the desktop", "ярлык на \"Рабочем столе\""}));
@@ -105,16 +156,32 @@ void ReportRemoval(const Work& work, const Report& report, bool complete) {
         for (const std::wstring& path : report.notRemoved) list += L"\r\n    " + path;
         AddParagraph(text, list);
     }
-    if (report.installFolder == FolderFate::Kept) {
+    if (report.folderStoppedAnswering) {
+        AddParagraph(text, Say({"The folder ", "Папка "}) + folder +
+                               Say({" could no longer be reached during the removal.",
+                                    " стала недоступна во время удаления."}));
+    }
+    if (report.installFolder == FolderFate::KeptForeign) {
         AddParagraph(text, Say({"The folder ", "Папка "}) + folder +
                                Say({" has been kept: it holds files that were not installed with the program.",
                                     " сохранена: в ней есть файлы, установленные не с программой."}));
     }
-    if (report.entryKept) {
-        AddParagraph(text, Say({"The entry in the list of installed programs has been kept, as the program file "
-                                "has not been removed.",
-                                "Запись в списке установленных программ сохранена, так как файл программы не "
-                                "удалён."}));
+    if (report.uninstallerKept) {
+        AddParagraph(text, Say({"The entry in the list of installed programs, the uninstaller and its shortcut have "
+                                "been kept: start the removal again to finish it.",
+                                "Запись в списке установленных программ, программа удаления и её ярлык сохранены: "
+                                "запустите удаление ещё раз, чтобы завершить его."}));
+    } else if (report.entryKept) {
+        AddParagraph(text, Say({"The entry in the list of installed programs has been kept.",
+                                "Запись в списке установленных программ сохранена."}));
+    }
+    if (report.goesWhenClosed) {
+        AddParagraph(text, report.installFolder == FolderFate::LeftForLater
+                               ? Say({"The uninstaller and the folder ", "Программа удаления и папка "}) + folder +
+                                     Say({" go as soon as this message is closed.",
+                                          " удаляются, как только это сообщение будет закрыто."})
+                               : Say({"The uninstaller goes as soon as this message is closed.",
+                                      "Программа удаления удаляется, как только это сообщение будет закрыто."}));
     }
     AddParagraph(text, RefusedFolderNote(work));
     Show(text, MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));

@@ -15,7 +15,16 @@ bool RussianLocale();
 // The one question; true on Yes.
 bool AskToRemove(const Work& work);
 void ReportNothingInstalled();
+void ReportRemovalRunning();
+void ReportInstallationRunning();
+// The install folder does not answer; nothing has been removed.
+void ReportUnreachable(const Work& work);
 void ReportProgramStillRunning();
+// The program file could not be taken, or the program was started again
+// after the close step; nothing has been removed.
+void ReportProgramFileInUse(const std::wstring& path);
+void ReportProgramFileRefused(const std::wstring& path);
+void ReportProgramStartedAgain();
 void ReportRemoval(const Work& work, const Report& report, bool complete);
 
 }  // namespace uninstall

@@ -9,6 +9,7 @@
 #include "Text.h"
 #include "VQPayloadTable.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/SafeDelete.h"
 
 namespace uninstall {
 
@@ -23,15 +24,19 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Removes one file when it is there. A read-only, held or refused file stays
-// and is recorded. True when it was removed.
+// Removes one file when it is there, never through a link. A read-only,
+// held or refused file stays and is recorded, and so does a link of its name
+// that cannot be removed as a link. True when it was removed.
 bool RemoveFile(const std::wstring& path, Report& report) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (DeleteFileW(path.c_str())) return true;
+    const winlib::DeleteOutcome outcome = winlib::DeleteFileNoFollow(path);
+    if (outcome == winlib::DeleteOutcome::Removed || outcome == winlib::DeleteOutcome::RemovedLink) return true;
+    // Not there, or a folder of that name, which the installer did not make.
+    if (outcome == winlib::DeleteOutcome::Missing || outcome == winlib::DeleteOutcome::KeptOtherKind) return false;
     report.notRemoved.push_back(path);
     return false;
 }
+
+bool RemoveEmptyFolder(const std::wstring& path) { return winlib::IsGone(winlib::DeleteEmptyFolderNoFollow(path)); }
 
 // The names in a folder other than "." and "..".
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
@@ -46,18 +51,21 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     return names;
 }
 
+bool IsLanguageFile(const std::wstring& name) {
+    return name.size() > 4 && SameText(name.substr(name.size() - 4), L".lng");
+}
+
 // The language folder holds the installer's language files (*.lng); other
 // files there are not the installer's and keep the folder.
 void RemoveLanguageFolder(const std::wstring& installDir, Report& report) {
     const std::wstring folder = installDir + Wide(kLanguageFolder);
     if (!IsFolder(folder)) return;
     for (const std::wstring& name : FolderEntries(folder)) {
-        if (name.size() > 4 && SameText(name.substr(name.size() - 4), L".lng") &&
-            RemoveFile(folder + L"\\" + name, report)) {
+        if (IsLanguageFile(name) && RemoveFile(folder + L"\\" + name, report)) {
             ++report.filesRemoved;
         }
     }
-    RemoveDirectoryW(folder.c_str());
+    RemoveEmptyFolder(folder);
 }
 
 // The target a shell link points at; empty when it cannot be read.
@@ -102,14 +110,20 @@ void AddName(std::vector<std::wstring>& names, const std::wstring& name) {
     names.push_back(name);
 }
 
-// The files the installer puts into a Start-menu folder, under both languages' names.
-std::vector<std::wstring> StartMenuFileNames() {
+// The Start-menu files that start the program or its website, under both languages' names.
+std::vector<std::wstring> ProgramLinkNames() {
     std::vector<std::wstring> names;
     for (const bool russian : {true, false}) {
         AddName(names, Wide(russian ? kProgramName : kProgramNameEn) + L".lnk");
-        AddName(names, Wide(kUninstallLinkName.In(russian)) + L".lnk");
         AddName(names, Wide(kWebsiteLinkName.In(russian)) + L".url");
     }
+    return names;
+}
+
+// The Start-menu shortcut of the uninstaller, under both languages' names.
+std::vector<std::wstring> UninstallLinkNames() {
+    std::vector<std::wstring> names;
+    for (const bool russian : {true, false}) AddName(names, Wide(kUninstallLinkName.In(russian)) + L".lnk");
     return names;
 }
 
@@ -119,6 +133,64 @@ std::vector<std::wstring> DesktopLinkNames() {
     AddName(names, Wide(kProgramName) + L".lnk");
     AddName(names, Wide(kProgramNameEn) + L".lnk");
     return names;
+}
+
+// The installer's own temporary copy of a file it writes: "~" + its name, beside it.
+std::wstring LeftoverName(const char* name) { return L"~" + Wide(name); }
+
+// A name the installer puts into the install folder: one of the sixteen, its
+// temporary copy, or the language folder.
+bool IsProductName(const std::wstring& name) {
+    if (SameText(name, Wide(kLanguageFolder))) return true;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        if (SameText(name, Wide(file.name)) || SameText(name, LeftoverName(file.name))) return true;
+    }
+    return false;
+}
+
+// Whether the install folder holds anything that the installer did not put there.
+bool HoldsForeignFiles(const std::wstring& installDir) {
+    for (const std::wstring& name : FolderEntries(installDir)) {
+        const bool folder = IsFolder(installDir + name);
+        if (!IsProductName(name) || (folder != SameText(name, Wide(kLanguageFolder)))) return true;
+    }
+    const std::wstring language = installDir + Wide(kLanguageFolder);
+    if (IsFolder(language)) {
+        for (const std::wstring& name : FolderEntries(language)) {
+            if (!IsLanguageFile(name)) return true;
+        }
+    }
+    return false;
+}
+
+// The desktop shortcuts that point at this installation's program file.
+std::vector<std::wstring> OwnDesktopLinks(const Work& work) {
+    std::vector<std::wstring> links;
+    if (work.installDir.empty()) return links;
+    const std::wstring program = work.installDir + Wide(kProgramFile);
+    for (const std::wstring& folder : work.desktopDirs) {
+        for (const std::wstring& name : DesktopLinkNames()) {
+            if (LinkPointsAt(folder + name, program)) links.push_back(folder + name);
+        }
+    }
+    return links;
+}
+
+// Deletes the taken program file through its handle; true when it is gone.
+bool DeleteProgramFile(ProgramFile& program) {
+    const bool gone = winlib::IsGone(winlib::DeleteHeldFile(program.handle));
+    program.state = Take::Absent;
+    return gone;
+}
+
+bool DeleteEntry() {
+    winlib::RegKey entry;
+    const std::wstring key = Wide(kUninstallKey);
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | NativeView(), entry.Receive());
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened != ERROR_SUCCESS || RegDeleteTreeW(entry.Get(), nullptr) != ERROR_SUCCESS) return false;
+    entry.Reset();
+    return RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), NativeView(), 0) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -151,89 +223,128 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
+ProgramFile TakeProgramFile(const std::wstring& installDir) {
+    ProgramFile program;
+    winlib::DeleteOutcome failure = winlib::DeleteOutcome::KeptFailed;
+    program.handle = winlib::HoldFileNoFollow(installDir + Wide(kProgramFile), failure);
+    if (program.handle) program.state = Take::Held;
+    else if (failure == winlib::DeleteOutcome::Missing) program.state = Take::Absent;
+    else if (failure == winlib::DeleteOutcome::KeptInUse) program.state = Take::InUse;
+    else program.state = Take::Refused;
+    return program;
+}
+
 bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
     if (work.entryFound) return true;
     if (!work.installDir.empty()) {
         for (const vqpayload::File& file : vqpayload::kFiles) {
             const std::wstring path = work.installDir + Wide(file.name);
             if (Exists(path) && !SameFile(path, ownFile)) return true;
+            if (Exists(work.installDir + LeftoverName(file.name))) return true;
         }
         if (IsFolder(work.installDir + Wide(kLanguageFolder))) return true;
     }
     for (const std::wstring& folder : work.startMenuDirs) {
         if (IsFolder(folder)) return true;
     }
-    if (!work.installDir.empty()) {
-        const std::wstring program = work.installDir + Wide(kProgramFile);
-        for (const std::wstring& folder : work.desktopDirs) {
-            for (const std::wstring& name : DesktopLinkNames()) {
-                if (LinkPointsAt(folder + name, program)) return true;
-            }
-        }
-    }
-    return false;
+    return !OwnDesktopLinks(work).empty();
 }
 
-Report RemoveInstallation(const Work& work, const std::wstring& keptFile, bool& folderLeftForLater) {
+// The order keeps the installation removable whatever stops it, a refused
+// file or a cut-off run:
+//  1. The packages, the library, the language files and the installer's
+//     temporary copies. The program file is held from the close step on, so
+//     the program cannot start meanwhile; the entry, the uninstaller and its
+//     shortcut all stay, so a run cut off here is finished by starting the
+//     uninstaller again.
+//  2. The program file, through the handle that holds it, then the shortcuts
+//     that start the program or its website: they point at nothing now.
+//  3. Only when nothing of the product is left but the uninstaller, and the
+//     folder still answers: the uninstaller's shortcut, the Start-menu
+//     folder, then the entry, and the uninstaller last of all, so that the
+//     entry never names an uninstaller that is gone and a shortcut never
+//     points at one. When something is left, these three stay for the run
+//     that finishes the removal.
+Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wstring& runningUninstaller) {
     Report report;
-    folderLeftForLater = false;
     const std::wstring& dir = work.installDir;
+    const std::wstring uninstaller = dir.empty() ? std::wstring() : dir + Wide(kUninstallerFile);
+    const std::vector<std::wstring> desktopLinks = OwnDesktopLinks(work);
 
-    // The desktop shortcut is judged by its target, so it goes while the
-    // program file is still there to compare with.
-    if (!dir.empty()) {
-        const std::wstring program = dir + Wide(kProgramFile);
-        for (const std::wstring& folder : work.desktopDirs) {
-            for (const std::wstring& name : DesktopLinkNames()) {
-                const std::wstring link = folder + name;
-                if (LinkPointsAt(link, program) && RemoveFile(link, report)) report.desktopLinkRemoved = true;
-            }
-        }
-    }
-
+    // 1. What the program reads.
     if (!dir.empty()) {
         for (const vqpayload::File& file : vqpayload::kFiles) {
             const std::wstring path = dir + Wide(file.name);
-            if (!keptFile.empty() && SameText(path, keptFile)) continue;
+            if (SameText(Wide(file.name), Wide(kProgramFile)) || SameText(path, uninstaller)) continue;
             if (RemoveFile(path, report)) ++report.filesRemoved;
         }
         RemoveLanguageFolder(dir, report);
-    }
-
-    for (const std::wstring& folder : work.startMenuDirs) {
-        if (!IsFolder(folder)) continue;
-        for (const std::wstring& name : StartMenuFileNames()) {
-            if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
+        for (const vqpayload::File& file : vqpayload::kFiles) {
+            if (RemoveFile(dir + LeftoverName(file.name), report)) ++report.leftoversRemoved;
         }
-        if (RemoveDirectoryW(folder.c_str())) report.startMenuRemoved = true;
     }
 
-    // The entry goes once the program file itself is gone.
-    if (work.entryFound) {
-        if (!dir.empty() && !Exists(dir + Wide(kProgramFile))) {
-            winlib::RegKey entry;
-            const std::wstring key = Wide(kUninstallKey);
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | NativeView(), entry.Receive()) ==
-                    ERROR_SUCCESS &&
-                RegDeleteTreeW(entry.Get(), nullptr) == ERROR_SUCCESS) {
-                entry.Reset();
-                report.entryRemoved =
-                    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), NativeView(), 0) == ERROR_SUCCESS;
+    // 2. The program and what starts it.
+    bool programGone = dir.empty();
+    if (!dir.empty()) {
+        const std::wstring path = dir + Wide(kProgramFile);
+        if (program.state == Take::Held && DeleteProgramFile(program)) ++report.filesRemoved;
+        programGone = !Exists(path);
+        if (!programGone) report.notRemoved.push_back(path);
+    }
+    if (programGone) {
+        for (const std::wstring& link : desktopLinks) {
+            if (RemoveFile(link, report)) report.desktopLinkRemoved = true;
+        }
+        for (const std::wstring& folder : work.startMenuDirs) {
+            if (!IsFolder(folder)) continue;
+            for (const std::wstring& name : ProgramLinkNames()) {
+                if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
             }
         }
-        report.entryKept = !report.entryRemoved;
     }
 
+    // 3. The uninstaller's own traces, or all of them kept.
+    if (!dir.empty() && ReachFolder(dir) == Reach::Unreachable) report.folderStoppedAnswering = true;
+    const bool productLeft = !report.notRemoved.empty() || report.folderStoppedAnswering;
+    if (productLeft) {
+        report.uninstallerKept = Exists(uninstaller);
+    } else {
+        bool linksGone = true;
+        for (const std::wstring& folder : work.startMenuDirs) {
+            if (!IsFolder(folder)) continue;
+            for (const std::wstring& name : UninstallLinkNames()) {
+                if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
+                if (Exists(folder + name)) linksGone = false;
+            }
+            if (IsFolder(folder) && RemoveEmptyFolder(folder)) report.startMenuRemoved = true;
+        }
+        // With no folder known, nothing tells that the product is gone: the entry stays.
+        if (work.entryFound && !dir.empty() && linksGone) report.entryRemoved = DeleteEntry();
+        const bool entryGone = !work.entryFound || report.entryRemoved;
+        if (!uninstaller.empty() && Exists(uninstaller)) {
+            if (!entryGone || !linksGone) {
+                report.uninstallerKept = true;
+            } else if (!runningUninstaller.empty()) {
+                report.removeItselfNext = true;
+            } else if (RemoveFile(uninstaller, report)) {
+                ++report.filesRemoved;
+            }
+        }
+    }
+    if (work.entryFound) report.entryKept = !report.entryRemoved;
+
     if (!dir.empty()) {
-        const std::vector<std::wstring> left = FolderEntries(dir);
         if (!IsFolder(dir)) {
-            report.installFolder = FolderFate::Missing;
-        } else if (left.empty()) {
-            report.installFolder = RemoveDirectoryW(dir.c_str()) ? FolderFate::Removed : FolderFate::Kept;
-        } else if (left.size() == 1 && !keptFile.empty() && SameText(dir + left[0], keptFile)) {
-            folderLeftForLater = true;
+            report.installFolder = report.folderStoppedAnswering ? FolderFate::KeptProduct : FolderFate::Missing;
+        } else if (HoldsForeignFiles(dir)) {
+            report.installFolder = FolderFate::KeptForeign;
+        } else if (FolderEntries(dir).empty()) {
+            report.installFolder = RemoveEmptyFolder(dir) ? FolderFate::Removed : FolderFate::KeptProduct;
+        } else if (report.removeItselfNext && FolderEntries(dir).size() == 1) {
+            report.installFolder = FolderFate::LeftForLater;
         } else {
-            report.installFolder = FolderFate::Kept;
+            report.installFolder = FolderFate::KeptProduct;
         }
     }
     return report;

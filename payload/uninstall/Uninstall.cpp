@@ -3,8 +3,10 @@
 // programs. It takes no command line; the finishing step of its own removal
 // runs in a copy of it (SelfRemoval.h).
 //
-// The steps: find the installation, ask once, close a running program, remove
-// what the installer wrote, hand its own file to the finishing copy, report.
+// The steps: take the lock that one installation or removal at a time holds,
+// find the installation and make sure its folder answers, ask once, close a
+// running program and take its file, remove what the installer wrote, hand
+// its own file to the finishing copy, report.
 #include <windows.h>
 #include <objbase.h>
 
@@ -14,9 +16,12 @@
 #include "Messages.h"
 #include "product/Product.h"
 #include "Removal.h"
+#include "RunLock.h"
 #include "SelfRemoval.h"
 #include "Text.h"
+#include "support/SafeLoading.h"
 #include "Work.h"
+#include "winlib/ProcessMitigation.h"
 
 namespace uninstall {
 
@@ -28,20 +33,13 @@ namespace {
 enum ExitCode : int {
     kRemoved = 0,
     kCancelled = 1,
-    kProgramRunning = 2,
+    kProgramRunning = 2,   // it did not close, or it was started again: nothing removed
     kIncomplete = 3,
+    kAnotherRun = 4,       // an installation or another removal runs: nothing removed
+    kFolderUnreachable = 5,  // the install folder does not answer: nothing removed
 };
 
 constexpr unsigned long kProgramCloseTimeoutMs = 5000;
-
-// DLLs that the program loads by name come from the system folder only, not
-// from the folder it was started in.
-void LoadLibrariesFromSystemOnly() {
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    const auto set = reinterpret_cast<SetDirectories>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
 
 // The rest of the command line after the program's own name.
 std::wstring Arguments() {
@@ -57,9 +55,29 @@ std::wstring Arguments() {
     return line;
 }
 
+bool FolderUnreachable(const Work& work) {
+    return !work.installDir.empty() && ReachFolder(work.installDir) == Reach::Unreachable;
+}
+
 int Uninstall() {
+    RunLock lock;
+    switch (lock.Take()) {
+        case LockState::RemovalRunning:
+            ReportRemovalRunning();
+            return kAnotherRun;
+        case LockState::InstallationRunning:
+            ReportInstallationRunning();
+            return kAnotherRun;
+        case LockState::Held:
+            break;
+    }
+
     const std::wstring ownFile = OwnFile();
     const Work work = FindWork(FolderOf(ownFile));
+    if (FolderUnreachable(work)) {
+        ReportUnreachable(work);
+        return kFolderUnreachable;
+    }
     if (!AnythingInstalled(work, ownFile)) {
         ReportNothingInstalled();
         return kRemoved;
@@ -69,23 +87,45 @@ int Uninstall() {
         ReportProgramStillRunning();
         return kProgramRunning;
     }
+    // The folder may have gone while the question was open.
+    if (FolderUnreachable(work)) {
+        ReportUnreachable(work);
+        return kFolderUnreachable;
+    }
+    ProgramFile program;
+    if (!work.installDir.empty()) program = TakeProgramFile(work.installDir);
+    const std::wstring programPath = work.installDir + Wide(kProgramFile);
+    if (program.state == Take::InUse) {
+        ReportProgramFileInUse(programPath);
+        return kProgramRunning;
+    }
+    if (program.state == Take::Refused) {
+        ReportProgramFileRefused(programPath);
+        return kIncomplete;
+    }
+    // Started between the close step and the take, from a file that its run does not hold.
+    if (ProgramIsRunning()) {
+        program.handle.Reset();
+        ReportProgramStartedAgain();
+        return kProgramRunning;
+    }
 
     // The running uninstaller's file, when it is the installation's one.
     const std::wstring installedUninstaller = work.installDir.empty() ? std::wstring()
                                                                      : work.installDir + Wide(kUninstallerFile);
     const bool removesItself = !installedUninstaller.empty() && SameFile(ownFile, installedUninstaller);
-    bool folderLeftForLater = false;
-    Report report = RemoveInstallation(work, removesItself ? installedUninstaller : std::wstring(), folderLeftForLater);
-    if (removesItself) {
-        if (StartFinishingCopy(ownFile, folderLeftForLater)) {
-            ++report.filesRemoved;
-            if (folderLeftForLater) report.installFolder = FolderFate::Removed;
+    Report report = RemoveInstallation(work, program, removesItself ? installedUninstaller : std::wstring());
+    if (report.removeItselfNext) {
+        const bool withFolder = report.installFolder == FolderFate::LeftForLater;
+        if (StartFinishingCopy(ownFile, withFolder)) {
+            report.goesWhenClosed = true;
         } else {
             report.notRemoved.push_back(installedUninstaller);
-            if (folderLeftForLater) report.installFolder = FolderFate::Kept;
+            if (withFolder) report.installFolder = FolderFate::KeptProduct;
         }
     }
-    const bool complete = report.notRemoved.empty() && !report.entryKept && !work.installDir.empty();
+    const bool complete = report.notRemoved.empty() && !report.entryKept && !report.uninstallerKept &&
+                          !report.folderStoppedAnswering && !work.installDir.empty();
     ReportRemoval(work, report, complete);
     return complete ? kRemoved : kIncomplete;
 }
@@ -96,7 +136,8 @@ int Uninstall() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     using namespace uninstall;
-    LoadLibrariesFromSystemOnly();
+    vq::RestrictDllSearch();
+    winlib::EnforceRedirectionTrust();
     const std::wstring arguments = Arguments();
     const std::wstring finish = kFinishSwitch;
     if (arguments.compare(0, finish.size(), finish) == 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "product/Product.h"
+#include "product/RegistryView.h"
 #include "Text.h"
 #include "winlib/OwnedHandle.h"
 
@@ -100,9 +101,55 @@ bool IsPlainFullFolder(const std::wstring& path) {
 }  // namespace
 
 unsigned long NativeView() {
-    BOOL wow64 = FALSE;
-    IsWow64Process(GetCurrentProcess(), &wow64);
-    return wow64 ? KEY_WOW64_64KEY : 0;
+    // Like the installer's, this program's manifest has no compatibility
+    // section, so both are told the same version.
+    static const unsigned long view = [] {
+        OSVERSIONINFOEXW version = {};
+        version.dwOSVersionInfoSize = sizeof(version);
+        const bool extended = GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version)) != FALSE;
+        SYSTEM_INFO system = {};
+        GetNativeSystemInfo(&system);
+        const product::WindowsSeen seen = {version.dwPlatformId == VER_PLATFORM_WIN32_NT, extended,
+                                           version.dwMajorVersion, system.wProcessorArchitecture};
+        return product::EntryIn64BitView(seen) ? static_cast<unsigned long>(KEY_WOW64_64KEY) : 0ul;
+    }();
+    return view;
+}
+
+namespace {
+
+bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// The folder above `path` ("C:\\a" for "C:\\a\\b"), the root keeping its "\\"; empty above a root.
+std::wstring ParentOf(const std::wstring& path) {
+    const std::wstring trimmed = WithoutBackslash(path);
+    if (IsRootForm(trimmed)) return std::wstring();
+    const size_t last = trimmed.rfind(L'\\');
+    if (last == std::wstring::npos) return std::wstring();
+    const std::wstring parent = trimmed.substr(0, last);
+    return IsRootForm(parent) ? WithBackslash(parent) : parent;
+}
+
+}  // namespace
+
+Reach ReachFolder(const std::wstring& folder) {
+    const std::wstring path = WithoutBackslash(folder);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Reach::Absent;
+        // Its attributes come from its parent: whether it can be read shows when it is listed.
+        WIN32_FIND_DATAW entry;
+        winlib::FindHandle find(FindFirstFileW((WithBackslash(path) + L"*").c_str(), &entry));
+        return find || GetLastError() == ERROR_FILE_NOT_FOUND ? Reach::Present : Reach::Unreachable;
+    }
+    if (!IsNotFound(GetLastError())) return Reach::Unreachable;
+    // A drive that is gone says "not found" too: the nearest folder above that
+    // answers tells that the volume is there.
+    for (std::wstring above = ParentOf(path); !above.empty(); above = ParentOf(above)) {
+        if (GetFileAttributesW(above.c_str()) != INVALID_FILE_ATTRIBUTES) return Reach::Absent;
+        if (!IsNotFound(GetLastError())) return Reach::Unreachable;
+    }
+    return Reach::Unreachable;
 }
 
 FolderVerdict CheckInstallFolder(const std::wstring& folder, const std::vector<std::wstring>& guarded,

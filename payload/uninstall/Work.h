@@ -41,7 +41,14 @@ struct Work {
 // `ownFolder`: the folder of the uninstaller the user started, with a final "\".
 Work FindWork(const std::wstring& ownFolder);
 
-// Registry access rights in the native view (64-bit on 64-bit Windows).
+// Whether a folder is there, not there, or cannot be reached: a removed drive,
+// a dropped share, a read that is refused. "Not there" needs an answer from
+// the folder's parent or, further up, from its volume's root.
+enum class Reach { Present, Absent, Unreachable };
+Reach ReachFolder(const std::wstring& folder);
+
+// The registry view flag of the product's entry: the view the installer
+// writes it in (product/RegistryView.h).
 unsigned long NativeView();
 
 }  // namespace uninstall

@@ -25,7 +25,8 @@ std::string Env(const char* name) {
 }
 
 std::string EnvPath(const char* name) { return WindowsPath(Env(name)); }
-bool RussianRun() { return Env("VQ_TEST_LOCALE") == "ru"; }
+// Russian mode: the Russian locale (code page 1251) and Kazakh (65001).
+bool RussianRun() { return Env("VQ_TEST_LOCALE") == "ru" || Env("VQ_TEST_LOCALE") == "kk"; }
 bool Win64Run() { return Env("VQ_TEST_PREFIX") == "win64"; }
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {

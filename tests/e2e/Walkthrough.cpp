@@ -9,6 +9,34 @@ const char* const kDesktopBoxLabel = "поместить ярлык для за�
 const char* const kRunBoxLabel = "запустить программу по окончании её установки";
 const char* const kNextLabel = "Далее";
 const char* const kCancelLabel = "Отмена";
+const char* const kPathRule =
+    "Строка пути к папке с установленной программой обязательно должна содержать в себе слово \"Quonel\"";
+
+std::string LicenceText() {
+    return std::string(
+               "Если Вы устанавливаете, копируете данное программное обеспечение или используете его каким-либо "
+               "иным способом, тем самым Вы подтверждаете своё согласие принять обязательство по соблюдению данного "
+               "лицензионного соглашения с конечным пользователем.\r\n"
+               "Если Вы не согласны, то не устанавливайте, не копируйте и не используйте это программное "
+               "обеспечение.\r\n"
+               "Программа является бесплатной, распространяется свободно.\r\n"
+               "Запрещается любая модификация программы, ведущая к невозможности её бесплатного использования.\r\n") +
+           kPathRule + ".\r\n" +
+           "Программа распространяется по принципу \"как есть\". При этом не предусматривается никаких "
+           "гарантий, явных или подразумеваемых. Вы используете её на свой собственный риск. Ни автор, ни "
+           "его уполномоченные агенты не несут ответственности за потери данных, повреждения, потери прибыли "
+           "или любые другие виды потерь, связанные с использованием (правильным или неправильным) этой "
+           "программы, а также её последующих обновлений.";
+}
+
+std::string LanguageQuestionText() {
+    return "The Quonel is a Russian-language program.\r\n"
+           "Can you read the following line?\r\n"
+           "Это русскоязычная программа. Желаете продолжить установку?\r\n"
+           "To ensure correct representation of Russian messages you may set Russian language for non-Unicode "
+           "programs in Regional Options of the Control Panel.\r\n"
+           "Would you like to continue installation of the program?";
+}
 
 std::string ClosingMessage(bool desktopShortcut) {
     std::string text = "На Ваш компьютер установлена программа \"Quonel\" 7700.";
@@ -53,6 +81,7 @@ HWND InstallerRun::OpenWizard() {
             return nullptr;
         }
         EXPECT_EQ(box->caption, "Russian is not basic language on your computer!");
+        languageQuestion_ = box;
         vqtest::AnswerMessageBox(*box, "Да");
         vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000);
     }

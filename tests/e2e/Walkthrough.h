@@ -15,6 +15,12 @@ extern const char* const kDesktopBoxLabel;
 extern const char* const kRunBoxLabel;
 extern const char* const kNextLabel;
 extern const char* const kCancelLabel;
+extern const char* const kPathRule;
+// The licence text as the rich edit holds it: six paragraphs, each but the
+// last ended by CR LF.
+std::string LicenceText();
+// The text of the language question of an English locale.
+std::string LanguageQuestionText();
 std::string ClosingMessage(bool desktopShortcut);
 
 // The installer's run, from its start to its end.
@@ -28,6 +34,8 @@ public:
     vqtest::Process& Process() { return process_; }
     // Answers the language question (English locale) and waits for the wizard.
     HWND OpenWizard();
+    // The language question as OpenWizard read it before answering it.
+    const std::optional<vqtest::MessageBoxInfo>& LanguageQuestion() const { return languageQuestion_; }
     HWND Wizard() const { return wizard_; }
     HWND Control(const std::string& label) const;
     HWND PathEdit() const;
@@ -46,6 +54,7 @@ public:
 private:
     vqtest::Process process_;
     HWND wizard_ = nullptr;
+    std::optional<vqtest::MessageBoxInfo> languageQuestion_;
 };
 
 // The wizard is the installer's visible top-level window that is neither a

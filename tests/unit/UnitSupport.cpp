@@ -35,14 +35,14 @@ ProgressView ReadProgress() {
     view.window = FindProgressWindow();
     if (!view.window) return view;
     view.visible = IsWindowVisible(view.window) != FALSE;
-    view.caption = vqtest::WindowTextAs1251(view.window);
+    view.caption = vqtest::WindowText(view.window);
     GetWindowRect(view.window, &view.rect);
     for (HWND child : vqtest::ChildWindows(view.window)) {
         const std::string cls = vqtest::ClassName(child);
         if (_stricmp(cls.c_str(), "Static") == 0) view.status = child;
         if (cls == "msctls_progress32") view.bar = child;
     }
-    if (view.status) view.statusText = vqtest::WindowTextAs1251(view.status);
+    if (view.status) view.statusText = vqtest::WindowText(view.status);
     if (view.bar) {
         view.maximum = static_cast<int>(SendMessageA(view.bar, PBM_GETRANGE, FALSE, 0));
         view.position = static_cast<int>(SendMessageA(view.bar, PBM_GETPOS, 0, 0));

@@ -26,8 +26,8 @@ struct ProgressView {
     HWND status = nullptr;
     HWND bar = nullptr;
     bool visible = false;
-    std::string caption;
-    std::string statusText;
+    std::string caption;     // as the system holds it, in UTF-8
+    std::string statusText;  // the same
     int maximum = 0;
     int position = 0;
     RECT rect = {};

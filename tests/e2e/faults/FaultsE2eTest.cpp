@@ -187,7 +187,7 @@ protected:
         run.Confirm(target_, false, false);
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing);
-        ASSERT_EQ(closing->text1251, e2e::ClosingMessage(false));
+        ASSERT_EQ(closing->text, e2e::ClosingMessage(false));
         run.Close(*closing);
         ASSERT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
     }
@@ -203,7 +203,7 @@ protected:
         for (;;) {
             auto box = vqtest::WaitForMessageBox(run.Process().Id(), 60000);
             if (!box) break;
-            if (box->text1251 == e2e::ClosingMessage(false)) {
+            if (box->text == e2e::ClosingMessage(false)) {
                 run.Close(*box);
                 closed = true;
                 break;

@@ -120,7 +120,7 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     auto closing = RunThrough(run, std::string(kTarget), true, true);
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->caption, "Quonel");
-    EXPECT_EQ(closing->text1251, e2e::ClosingMessage(true)) << "Russian in both modes";
+    EXPECT_EQ(closing->text, e2e::ClosingMessage(true)) << "Russian in both modes";
     EXPECT_EQ(closing->buttons, (std::vector<std::string>{"ОК"})) << "the closing message is Russian in both modes";
     EXPECT_EQ(vqtest::WaitForWindow(run.Process().Id(), "PlainWindow", 0), nullptr) << "progress hidden by then";
     run.Close(*closing);
@@ -246,7 +246,7 @@ TEST_F(Install, WithoutOptionsNoDesktopLinkAndNoStart) {
     InstallerRun run(Installer());
     auto closing = RunThrough(run, std::string(kTarget), false, false);
     ASSERT_TRUE(closing);
-    EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
+    EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
     run.Close(*closing);
     EXPECT_EQ(run.WaitForEnd(10000), std::optional<DWORD>(0)) << "ends as soon as the message is closed";
     EXPECT_EQ(FindWindowA("TVQMainForm", nullptr), nullptr);
@@ -335,7 +335,7 @@ TEST_F(Install, UpgradeAsksBeforeAnOlderPackageReplacesANewerOne) {
         ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(question->handle); }, 5000));
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing);
-        EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
+        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
         run.Close(*closing);
         EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
         const auto now = e2e::ReadFileBytes(installed);

@@ -71,7 +71,7 @@ protected:
         run.Confirm(kTarget, false, false);
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing) << "no closing message";
-        EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
+        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
         run.Close(*closing);
         EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
     }

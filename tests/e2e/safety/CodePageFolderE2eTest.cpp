@@ -64,7 +64,7 @@ TEST(CodePageFolders, InstallerStartsAndInstallsFromThem) {
             run.Confirm(std::string(kTarget), false, false);
             auto closing = run.WaitForClosingMessage();
             ASSERT_TRUE(closing) << "the installation reaches its closing message";
-            EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
+            EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
             run.Close(*closing);
             EXPECT_EQ(run.WaitForEnd(30000), std::optional<DWORD>(0));
         }

@@ -123,7 +123,7 @@ TEST(PlantedDlls, NeverLoadedThroughAWholeInstallation) {
         run.Confirm(std::string(kTarget), false, true);
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing) << "the installation reaches its closing message";
-        EXPECT_EQ(closing->text1251, e2e::ClosingMessage(false));
+        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
         EXPECT_EQ(ModulesFrom(id, planted, installer), std::vector<std::string>()) << "after the installation";
         run.Close(*closing);
         EXPECT_TRUE(vqtest::WaitUntil([] { return FindWindowA("TVQMainForm", nullptr) != nullptr; }, 20000))

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "E2eSupport.h"
+#include "Walkthrough.h"
 
 using e2e::RussianRun;
 using vqtest::Process;
@@ -53,17 +54,9 @@ TEST(LanguageQuestion, AskedOnlyOutsideCyrillicLocales) {
     auto box = vqtest::WaitForMessageBox(installer.Id(), 15000);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, "Russian is not basic language on your computer!");
-    // The single bytes as the installer wrote them; the Russian line shows
-    // garbled on this code page, which is what the question tests.
-    const std::string bytes = vqtest::WindowTextAs1251(GetDlgItem(box->handle, 0xFFFF));
-    EXPECT_EQ(bytes,
-              "The Quonel is a Russian-language program.\r\n"
-              "Can you read the following line?\r\n"
-              "Это русскоязычная программа. Желаете продолжить установку?\r\n"
-              "To ensure correct representation of Russian messages you may set Russian language for non-Unicode "
-              "programs in Regional Options of the Control Panel.\r\n"
-              "Would you like to continue installation of the program?");
-    EXPECT_NE(box->text, bytes) << "on code page 1252 the Russian line cannot show as Cyrillic";
+    // The text as the box holds it: the Russian line reads as Russian also on
+    // this code page, so the question asks what it says.
+    EXPECT_EQ(box->text, e2e::LanguageQuestionText());
     EXPECT_EQ(box->buttons, (std::vector<std::string>{"Да", "Нет"}));
     ASSERT_TRUE(vqtest::AnswerMessageBox(*box, "Нет"));
     EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));

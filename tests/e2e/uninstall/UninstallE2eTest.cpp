@@ -6,6 +6,8 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "VQPayloadTable.h"
 #include "Walkthrough.h"
@@ -42,17 +44,32 @@ std::string Question(const std::string& folder) {
            folder;
 }
 
-// The closing message of a removal that reached every item.
-std::string RemovedMessage(const std::string& folder, bool folderRemoved, bool desktop) {
+// The head and the list of the closing message of a removal that reached
+// every item; the uninstaller itself goes after it (GoesWhenClosed).
+std::string RemovedMessage(const std::string& folder, bool desktop, int leftovers = 0, int files = 15) {
     std::string text = Say("Quonel has been removed from this computer.\r\n\r\nRemoved:",
                            "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:");
-    text += Say("\r\n    - the program's files (16) in ", "\r\n    - файлы программы (16) в папке ") + folder;
-    if (folderRemoved) text += Say("\r\n    - the folder ", "\r\n    - папка ") + folder;
+    text += Say("\r\n    - the program's files (", "\r\n    - файлы программы (") + std::to_string(files) +
+            Say(") in ", ") в папке ") + folder;
+    if (leftovers > 0) {
+        text += Say("\r\n    - temporary copies left by the installer (", "\r\n    - временные копии, оставленные установщиком (") +
+                std::to_string(leftovers) + ")";
+    }
     text += Say("\r\n    - its shortcuts in the Start menu", "\r\n    - ярлыки в меню \"Пуск\"");
     if (desktop) text += Say("\r\n    - its shortcut on the desktop", "\r\n    - ярлык на \"Рабочем столе\"");
     text += Say("\r\n    - its entry in the list of installed programs",
                 "\r\n    - запись в списке установленных программ");
     return text;
+}
+
+// The closing message's last word on the running uninstaller, which goes once the message is closed.
+std::string GoesWhenClosed(const std::string& folder, bool withFolder) {
+    if (!withFolder) {
+        return Say("\r\n\r\nThe uninstaller goes as soon as this message is closed.",
+                   "\r\n\r\nПрограмма удаления удаляется, как только это сообщение будет закрыто.");
+    }
+    return Say("\r\n\r\nThe uninstaller and the folder " + folder + " go as soon as this message is closed.",
+               "\r\n\r\nПрограмма удаления и папка " + folder + " удаляются, как только это сообщение будет закрыто.");
 }
 
 std::string KeptFolderNote(const std::string& folder) {
@@ -61,10 +78,11 @@ std::string KeptFolderNote(const std::string& folder) {
                "\r\n\r\nПапка " + folder + " сохранена: в ней есть файлы, установленные не с программой.");
 }
 
-// The uninstaller's folders below the temporary folder: its copies that finish the removal.
+// The uninstaller's folders below the Windows folder's Temp: its copies that finish the removal.
 std::vector<std::string> FinishingCopies() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((std::string(temp) + "vq-uninstall-*").c_str(), &entry);
@@ -175,17 +193,17 @@ protected:
         }
     }
 
-    // An installation through the wizard into kTarget.
-    void Install(bool desktop) {
+    // An installation through the wizard into `target` (with its final "\\").
+    void Install(bool desktop, const std::string& target = kTarget) {
         e2e::InstallerRun run(e2e::EnvPath("VQ_INSTALLER"));
         ASSERT_TRUE(run.OpenWizard());
         run.AcceptLicence();
-        run.Confirm(std::string(kTarget), desktop, false);
+        run.Confirm(target, desktop, false);
         auto closing = run.WaitForClosingMessage();
         ASSERT_TRUE(closing);
         run.Close(*closing);
         ASSERT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
-        ASSERT_TRUE(e2e::FileExists(std::string(kTarget) + "uninstall.exe"));
+        ASSERT_TRUE(e2e::FileExists(target + "uninstall.exe"));
         ASSERT_TRUE(Exists(UninstallLink()));
     }
 
@@ -266,9 +284,9 @@ protected:
         EXPECT_LT(position(fresh[0] + "\\uninstall.exe"), position(fresh[0])) << "the file goes before its folder";
     }
 
-    void ExpectInstallationWhole(bool desktop) {
+    void ExpectInstallationWhole(bool desktop, const std::string& target = kTarget) {
         for (const vqpayload::File& file : vqpayload::kFiles) {
-            EXPECT_EQ(e2e::ReadFileBytes(std::string(kTarget) + file.name), e2e::ReadFileBytes(PayloadFile(file.name)))
+            EXPECT_EQ(e2e::ReadFileBytes(target + file.name), e2e::ReadFileBytes(PayloadFile(file.name)))
                 << file.name;
         }
         EXPECT_TRUE(Exists(StartMenuDir() + "Quonel.lnk"));
@@ -276,7 +294,7 @@ protected:
         EXPECT_TRUE(Exists(WebsiteLink()));
         EXPECT_EQ(Exists(DesktopLink()), desktop);
         EXPECT_EQ(e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"),
-                  std::optional<std::string>(kFolder));
+                  std::optional<std::string>(target.substr(0, target.size() - 1)));
     }
 
     std::unique_ptr<Started> uninstaller_;
@@ -289,7 +307,7 @@ TEST_F(Uninstall, StartMenuShortcutRemovesEverything) {
     uninstaller_ = std::make_unique<Started>();
     ASSERT_TRUE(uninstaller_->Run("start.exe /wait \"" + UninstallLink() + "\""));
     const std::string closing = RemoveAnswering(0, Question(kFolder));
-    EXPECT_EQ(closing, RemovedMessage(kFolder, true, true));
+    EXPECT_EQ(closing, RemovedMessage(kFolder, true) + GoesWhenClosed(kFolder, true));
     EXPECT_EQ(uninstaller_->Wait(10000), std::optional<DWORD>(0)) << "the uninstaller's exit code";
     ExpectNothingLeft(kFolder);
     ExpectFinishingCopyScheduled();
@@ -301,7 +319,7 @@ TEST_F(Uninstall, SystemListRemovesEverything) {
     ASSERT_TRUE(list.Run("uninstaller.exe --remove VQuonel"));
     // The boxes belong to the uninstaller that the system's list starts.
     Answer(Box(0, Question(kFolder), {Yes(), No()}), Yes());
-    auto closing = Box(0, RemovedMessage(kFolder, true, false), {Ok()});
+    auto closing = Box(0, RemovedMessage(kFolder, false) + GoesWhenClosed(kFolder, true), {Ok()});
     Answer(closing, Ok());
     EXPECT_TRUE(list.Wait(30000));
     ExpectNothingLeft(kFolder);
@@ -326,7 +344,7 @@ TEST_F(Uninstall, RunningProgramIsClosedFirst) {
     Started& uninstaller = StartUninstaller();
     const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
     EXPECT_EQ(program.Wait(0), std::optional<DWORD>(0)) << "the program ended on WM_QUIT before the removal";
-    EXPECT_EQ(closing, RemovedMessage(kFolder, true, false));
+    EXPECT_EQ(closing, RemovedMessage(kFolder, false) + GoesWhenClosed(kFolder, true));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
     ExpectNothingLeft(kFolder);
 }
@@ -357,7 +375,7 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
     ASSERT_TRUE(e2e::WriteFileBytes(notes, {'m', 'i', 'n', 'e'}));
     Started& uninstaller = StartUninstaller();
     const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
-    EXPECT_EQ(closing, RemovedMessage(kFolder, false, false) + KeptFolderNote(kFolder));
+    EXPECT_EQ(closing, RemovedMessage(kFolder, false) + KeptFolderNote(kFolder) + GoesWhenClosed(kFolder, false));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
     EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
     for (const vqpayload::File& file : vqpayload::kFiles) EXPECT_FALSE(Exists(std::string(kTarget) + file.name)) << file.name;
@@ -366,34 +384,187 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
     EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
-// A file held open without sharing and a read-only one stay and are named;
-// the rest goes, the entry too (the program file is gone), the folder stays.
-TEST_F(Uninstall, FilesThatCannotBeRemovedAreNamed) {
-    Install(false);
-    const std::string held = std::string(kTarget) + "vqm1.pak";
-    const std::string readOnly = std::string(kTarget) + "vqt.pak";
-    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    Started& uninstaller = StartUninstaller();
-    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
-    CloseHandle(file);
-    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(closing,
-              Say("Quonel has not been removed completely.\r\n\r\nRemoved:\r\n    - the program's files (14) in ",
-                  "Программа \"Quonel\" удалена не полностью.\r\n\r\nУдалено:\r\n    - файлы программы (14) в папке ") +
-                  kFolder +
-                  Say("\r\n    - its shortcuts in the Start menu\r\n    - its entry in the list of installed programs",
-                      "\r\n    - ярлыки в меню \"Пуск\"\r\n    - запись в списке установленных программ") +
-                  Say("\r\n\r\nThese could not be removed:", "\r\n\r\nНе удалось удалить:") + "\r\n    " + held +
-                  "\r\n    " + readOnly + KeptFolderNote(kFolder));
-    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(3));
-    EXPECT_TRUE(Exists(held));
-    EXPECT_TRUE(Exists(readOnly));
-    EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
-    EXPECT_FALSE(Exists(std::string(kTarget) + "VQuonel.exe"));
-    EXPECT_FALSE(Exists(std::string(kTarget) + "vqm0.pak"));
-    EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+// Faults a removal meets, a row each: what is done to the installation before
+// the uninstaller starts and while its question is open, the box that follows
+// with the exit code, and what is on the disk and in the registry afterwards.
+// Where something of the product stays, the entry, the uninstaller and its
+// shortcut stay with it, and a second run once the fault has gone removes the
+// rest.
+TEST_F(Uninstall, Faults) {
+    const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive U: shows
+    const std::string driveAway = drive + ".away";
+    const std::string nothingRemoved = Say("\r\nNothing has been removed.", "\r\nНичего не удалено.");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    HANDLE lock = nullptr;
+    std::unique_ptr<Started> second;
+    enum class Left { Whole, Kept, Nothing };
+    struct Row {
+        const char* name;
+        std::string target;
+        std::function<void(const std::string& target)> arrange;
+        bool asks;
+        std::function<void(const std::string& target)> whileAsking;
+        std::function<std::string(const std::string& folder)> box;
+        DWORD exitCode;
+        Left left;
+        std::function<void(const std::string& target)> undo;  // ends the fault
+    };
+    const auto none = [](const std::string&) {};
+    const std::vector<Row> rows = {
+        {"a held and a read-only package", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(SetFileAttributesA((t + "vqt.pak").c_str(), FILE_ATTRIBUTE_READONLY));
+             held = CreateFileA((t + "vqm1.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         true, none,
+         [&](const std::string& f) {
+             return Say("Quonel has not been removed completely.\r\n\r\nRemoved:\r\n    - the program's files (13) in ",
+                        "Программа \"Quonel\" удалена не полностью.\r\n\r\nУдалено:\r\n    - файлы программы (13) в папке ") +
+                    f + Say("\r\n    - its shortcuts in the Start menu", "\r\n    - ярлыки в меню \"Пуск\"") +
+                    Say("\r\n\r\nThese could not be removed:", "\r\n\r\nНе удалось удалить:") + "\r\n    " + f +
+                    "\\vqm1.pak\r\n    " + f + "\\vqt.pak" +
+                    Say("\r\n\r\nThe entry in the list of installed programs, the uninstaller and its shortcut have been "
+                        "kept: start the removal again to finish it.",
+                        "\r\n\r\nЗапись в списке установленных программ, программа удаления и её ярлык сохранены: "
+                        "запустите удаление ещё раз, чтобы завершить его.");
+         },
+         3, Left::Kept,
+         [&](const std::string& t) {
+             CloseHandle(held);
+             held = INVALID_HANDLE_VALUE;
+             SetFileAttributesA((t + "vqt.pak").c_str(), FILE_ATTRIBUTE_NORMAL);
+         }},
+        // The system holds the file of a program that is being started this way.
+        {"the program file in use, the program started again", kTarget,
+         [&](const std::string& t) {
+             held = CreateFileA((t + "VQuonel.exe").c_str(), GENERIC_READ | FILE_EXECUTE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         true, none,
+         [&](const std::string& f) {
+             return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
+                    Say(" is in use: Quonel may have been started again.",
+                        " используется: возможно, программа \"Quonel\" снова запущена.") +
+                    nothingRemoved +
+                    Say(" Close the program and start the removal again.",
+                        " Закройте программу и запустите удаление ещё раз.");
+         },
+         2, Left::Whole,
+         [&](const std::string&) {
+             CloseHandle(held);
+             held = INVALID_HANDLE_VALUE;
+         }},
+        {"a read-only program file", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         true, none,
+         [&](const std::string& f) {
+             return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
+                    Say(" cannot be removed: it is read-only, or removing it is refused.",
+                        " не может быть удалён: он только для чтения, или его удаление запрещено.") +
+                    nothingRemoved;
+         },
+         3, Left::Whole,
+         [&](const std::string& t) { SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_NORMAL); }},
+        {"the drive gone while the question is open", "U:\\Quonel\\", none, true,
+         [&](const std::string&) { ASSERT_TRUE(MoveFileA(drive.c_str(), driveAway.c_str())) << drive; },
+         [&](const std::string& f) {
+             return Say("The folder of Quonel, ", "Папка программы \"Quonel\", ") + f +
+                    Say(", cannot be reached: its drive or network share may be disconnected, or reading it is refused.",
+                        ", недоступна: её диск или сетевая папка, возможно, отключены, или чтение из неё запрещено.") +
+                    nothingRemoved +
+                    Say(" Make the folder available and start the removal again.",
+                        " Сделайте папку доступной и запустите удаление ещё раз.");
+         },
+         5, Left::Whole,
+         [&](const std::string&) { ASSERT_TRUE(MoveFileA(driveAway.c_str(), drive.c_str())); }},
+        {"a second uninstaller while the first one asks", kTarget, none, true,
+         [&](const std::string& t) {
+             second = std::make_unique<Started>();
+             ASSERT_TRUE(second->Run("\"" + t + "uninstall.exe\""));
+             Answer(Box(second->Id(),
+                        Say("A removal of Quonel is already running.\r\nWait until it has finished.",
+                            "Удаление программы \"Quonel\" уже выполняется.\r\nДождитесь его завершения."),
+                        {Ok()}),
+                    Ok());
+             EXPECT_EQ(second->Wait(10000), std::optional<DWORD>(4));
+             ExpectInstallationWhole(false, t);
+         },
+         [&](const std::string& f) { return RemovedMessage(f, false) + GoesWhenClosed(f, true); }, 0, Left::Nothing,
+         none},
+        {"a stale temporary copy of the installer's", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(CopyFileA((t + "vqm0.pak").c_str(), (t + "~vqm0.pak").c_str(), FALSE));
+         },
+         true, none, [&](const std::string& f) { return RemovedMessage(f, false, 1) + GoesWhenClosed(f, true); }, 0,
+         Left::Nothing, none},
+        // The installer's run holds the lock of the product's name.
+        {"an installation running", kTarget,
+         [&](const std::string&) {
+             lock = CreateMutexW(nullptr, TRUE, L"Global\\VQuonel.SetupRun");
+             ASSERT_TRUE(lock);
+         },
+         false, none,
+         [&](const std::string&) {
+             return Say("An installation of Quonel is running.", "Выполняется установка программы \"Quonel\".") +
+                    nothingRemoved +
+                    Say(" Start the removal again once the installation has finished.",
+                        " Запустите удаление ещё раз, когда установка завершится.");
+         },
+         4, Left::Whole,
+         [&](const std::string&) {
+             ReleaseMutex(lock);
+             CloseHandle(lock);
+             lock = nullptr;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string folder = row.target.substr(0, row.target.size() - 1);
+        RemoveInstallation();
+        e2e::RemoveTree(folder);
+        Install(false, row.target);
+        const std::vector<std::string> copies = FinishingCopies();
+        row.arrange(row.target);
+        Started& uninstaller = StartUninstaller(row.target + "uninstall.exe");
+        if (row.asks) {
+            auto question = Box(uninstaller.Id(), Question(folder), {Yes(), No()});
+            row.whileAsking(row.target);
+            Answer(question, Yes());
+        }
+        auto box = Box(uninstaller.Id(), row.box(folder), {Ok()});
+        Answer(box, Ok());
+        EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(row.exitCode));
+        row.undo(row.target);
+        switch (row.left) {
+            case Left::Whole:
+                ExpectInstallationWhole(false, row.target);
+                EXPECT_EQ(FinishingCopies(), copies) << "no finishing copy";
+                break;
+            case Left::Kept: {
+                EXPECT_FALSE(Exists(row.target + "VQuonel.exe"));
+                EXPECT_FALSE(Exists(StartMenuDir() + "Quonel.lnk"));
+                EXPECT_TRUE(Exists(row.target + "uninstall.exe"));
+                EXPECT_TRUE(Exists(UninstallLink()));
+                EXPECT_EQ(e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+                          std::optional<std::string>("\"" + row.target + "uninstall.exe\""));
+                // Started again from the shortcut that was kept, it finishes the removal.
+                Started& again = StartUninstaller(row.target + "uninstall.exe");
+                EXPECT_EQ(RemoveAnswering(again.Id(), Question(folder)),
+                          RemovedMessage(folder, false, 0, 2) + GoesWhenClosed(folder, true));
+                EXPECT_EQ(again.Wait(10000), std::optional<DWORD>(0));
+                ExpectNothingLeft(folder);
+                break;
+            }
+            case Left::Nothing:
+                ExpectNothingLeft(folder);
+                break;
+        }
+        e2e::RemoveTree(folder);
+    }
 }
 
 // An entry whose folder is no place to remove files from: that folder is left
@@ -433,7 +604,7 @@ TEST_F(Uninstall, DamagedEntryLeavesItsFolderAlone) {
                                  Say(": nothing is removed from it.", ": из неё ничего не удаляется.");
         Started& uninstaller = StartUninstaller();
         const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder) + "\r\n\r\n" + note);
-        EXPECT_EQ(closing, RemovedMessage(kFolder, true, false) + "\r\n\r\n" + note);
+        EXPECT_EQ(closing, RemovedMessage(kFolder, false) + GoesWhenClosed(kFolder, true) + "\r\n\r\n" + note);
         EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
         if (c.plant) {
             for (const std::string& d : decoys) {
@@ -494,12 +665,13 @@ TEST_F(Uninstall, FolderNameOutsideTheCodePage) {
     Started& uninstaller = StartUninstaller(folder + "\\uninstall.exe");
     const std::string closing = RemoveAnswering(uninstaller.Id(), Question(folder));
     EXPECT_EQ(closing, Say("Quonel has been removed from this computer.\r\n\r\nRemoved:\r\n    - the program's files "
-                           "(16) in ",
+                           "(15) in ",
                            "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:\r\n    - файлы "
-                           "программы (16) в папке ") +
-                           folder + Say("\r\n    - the folder ", "\r\n    - папка ") + folder +
+                           "программы (15) в папке ") +
+                           folder +
                            Say("\r\n    - its entry in the list of installed programs",
-                               "\r\n    - запись в списке установленных программ"));
+                               "\r\n    - запись в списке установленных программ") +
+                           GoesWhenClosed(folder, true));
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0));
     ExpectNothingLeft(folder);
 }

@@ -9,14 +9,14 @@
 set -euo pipefail
 dir=$1 payload=$2 table=$3 vqdrive=$4
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-source "$root/tools/wine-env.sh"
+source "$root/tools/lib/wine-env.sh"
 export WINEPREFIX=$dir LC_ALL=C.UTF-8 LANG=C.UTF-8
-"$root/tools/make-prefix.sh" "$dir" win32 >/dev/null
+"$root/tools/lib/make-prefix.sh" "$dir" win32 >/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 install=$dir/drive_c/Games/Quonel
-temp=$dir/drive_c/users/$(whoami)/Temp
+temp=$dir/drive_c/windows/temp
 rm -rf "$dir/drive_c/Games" "$temp"/vq-uninstall-*
 mkdir -p "$install"
 while read -r f _; do cp "$payload/$f" "$install/"; done <"$table"

@@ -23,8 +23,7 @@ using e2e::kRunBoxLabel;
 
 namespace {
 
-const std::string kRule =
-    "Строка пути к папке с установленной программой обязательно должна содержать в себе слово \"Quonel\"";
+const std::string kRule = e2e::kPathRule;
 const std::string kCannotCreate = "Папку с таким именем создать невозможно!";
 const std::string kDefaultFolder = "C:\\Program Files\\VQuonel\\";
 
@@ -53,7 +52,7 @@ public:
         }
         return nullptr;
     }
-    HWND LicenceText() const { return ChildOfClass("RichEdit20A"); }
+    HWND LicenceText() const { return ChildOfClass("RichEdit20W"); }
     // The focused control of the wizard. The windows of the other prefix's
     // run share the display and may take the activation; the wizard is
     // brought to the front first, as a person would click on it.
@@ -84,7 +83,7 @@ private:
     HWND wizard_ = nullptr;
 };
 
-std::string Bytes1251(HWND window) { return vqtest::WindowTextAs1251(window); }
+std::string ShownText(HWND window) { return vqtest::WindowText(window); }
 
 int Height(HWND window) {
     RECT r;
@@ -100,7 +99,7 @@ void ExpectWarning(DWORD processId, const std::string& text) {
     auto box = vqtest::WaitForMessageBox(processId, 15000);
     ASSERT_TRUE(box) << "no warning: " << text;
     EXPECT_EQ(box->caption, "Quonel");
-    EXPECT_EQ(Bytes1251(GetDlgItem(box->handle, 0xFFFF)), text);
+    EXPECT_EQ(ShownText(GetDlgItem(box->handle, 0xFFFF)), text);
     EXPECT_EQ(box->buttons.size(), 1u);
     vqtest::AnswerMessageBox(*box, box->buttons.front());
     ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000));
@@ -132,7 +131,7 @@ TEST(WizardPages, LicencePageThenSettingsPage) {
     EXPECT_NEAR(info.rect.left + info.rect.right, screenX, 1) << "centred";
     EXPECT_NEAR(info.rect.top + info.rect.bottom, screenY, 1) << "centred";
 
-    // Texts, read as the installer's bytes (garbled on screen outside code page 1251).
+    // Texts as the windows hold them: Russian on every code page.
     HWND title = w.Find("Подготовка к установке программы Quonel версии 7700");
     ASSERT_TRUE(title);
     EXPECT_EQ(Height(title), 17);
@@ -141,20 +140,7 @@ TEST(WizardPages, LicencePageThenSettingsPage) {
     ASSERT_TRUE(preLicence);
     HWND licence = w.LicenceText();
     ASSERT_TRUE(licence);
-    EXPECT_EQ(Bytes1251(licence),
-              "Если Вы устанавливаете, копируете данное программное обеспечение или используете его каким-либо иным "
-              "способом, тем самым Вы подтверждаете своё согласие принять обязательство по соблюдению данного "
-              "лицензионного соглашения с конечным пользователем.\r\n"
-              "Если Вы не согласны, то не устанавливайте, не копируйте и не используйте это программное "
-              "обеспечение.\r\n"
-              "Программа является бесплатной, распространяется свободно.\r\n"
-              "Запрещается любая модификация программы, ведущая к невозможности её бесплатного использования.\r\n" +
-                  kRule + ".\r\n" +
-                  "Программа распространяется по принципу \"как есть\". При этом не предусматривается никаких "
-                  "гарантий, явных или подразумеваемых. Вы используете её на свой собственный риск. Ни автор, ни "
-                  "его уполномоченные агенты не несут ответственности за потери данных, повреждения, потери прибыли "
-                  "или любые другие виды потерь, связанные с использованием (правильным или неправильным) этой "
-                  "программы, а также её последующих обновлений.");
+    EXPECT_EQ(ShownText(licence), e2e::LicenceText());
     EXPECT_TRUE(GetWindowLongA(licence, GWL_STYLE) & ES_READONLY);
     EXPECT_TRUE(vqtest::WaitUntil([&] { return w.Focused() == licence; }, 5000)) << "the focus starts in the licence";
 
@@ -173,7 +159,7 @@ TEST(WizardPages, LicencePageThenSettingsPage) {
     EXPECT_FALSE(Enabled(next));
     EXPECT_TRUE(Enabled(cancel));
     EXPECT_FALSE(Visible(group));
-    EXPECT_EQ(Bytes1251(edit), kDefaultFolder);
+    EXPECT_EQ(ShownText(edit), kDefaultFolder);
     EXPECT_FALSE(vqtest::ClickControl(next)) << "a disabled Next cannot be pressed";
 
     // Accepting enables Next and the settings before they are shown; taking
@@ -387,10 +373,10 @@ TEST(WizardPicker, CancelKeepsTheEditsText) {
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker) << "the picker opens";
     EXPECT_FALSE(Visible(w.Wizard())) << "the wizard is hidden meanwhile";
-    EXPECT_EQ(Bytes1251(GetDlgItem(picker, IDCANCEL)).empty(), false);
+    EXPECT_EQ(ShownText(GetDlgItem(picker, IDCANCEL)).empty(), false);
     ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDCANCEL)));
     ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
-    EXPECT_EQ(Bytes1251(edit), kDefaultFolder);
+    EXPECT_EQ(ShownText(edit), kDefaultFolder);
     // The proposed folder did not exist, so the picker started from nothing;
     // Next takes the edit's text all the same.
     ASSERT_TRUE(w.Run().Click(kNextLabel));
@@ -450,7 +436,7 @@ TEST(WizardPicker, ChosenFolderGoesIntoTheEditWithoutAFinalBackslash) {
     ASSERT_TRUE(w.Wizard());
     HWND edit = w.Run().PathEdit();
     PickOnlySubfolder(w, start);
-    EXPECT_EQ(Bytes1251(edit), start + "\\Quonel");
+    EXPECT_EQ(ShownText(edit), start + "\\Quonel");
     ASSERT_TRUE(w.Run().Click(kNextLabel));
     auto answer = w.Answer();
     EXPECT_EQ(answer["InstallConfirmed"], "1");

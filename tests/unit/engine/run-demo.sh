@@ -8,10 +8,10 @@ dir=$2
 payload=$3
 table=$4
 tools=$(dirname "$0")/../../../tools
-source "$tools/wine-env.sh"
+source "$tools/lib/wine-env.sh"
 rm -rf "$dir"
 mkdir -p "$dir"
-"$tools/wine-on-display.sh" "$demo" "$(winpath "$dir")"
+"$tools/lib/wine-on-display.sh" "$demo" "$(winpath "$dir")"
 count=0
 while read -r file _; do
   cmp "$payload/$file" "$dir/$file"

@@ -6,7 +6,11 @@
 
 namespace {
 
-bool RussianRun() { return std::string(std::getenv("VQ_TEST_LOCALE")) == "ru"; }
+// The Russian runs: Russian (code page 1251) and Kazakh (code page 65001).
+bool RussianRun() {
+    const std::string locale = std::getenv("VQ_TEST_LOCALE");
+    return locale == "ru" || locale == "kk";
+}
 
 TEST(Locale, SevenCyrillicLocalesSelectRussian) {
     const struct {
@@ -30,7 +34,9 @@ TEST_F(CommonsStart, InitCommonsFillsTheMachineFacts) {
     EXPECT_TRUE(vq::SetupContext.IsAdmin);
     vq::InitCommons();
     EXPECT_EQ(vq::SetupContext.UserLcid, static_cast<int>(GetUserDefaultLCID()));
-    EXPECT_EQ(vq::SetupContext.UserLcid, RussianRun() ? 1049 : 1033);
+    const std::string locale = std::getenv("VQ_TEST_LOCALE");
+    const int lcid = locale == "ru" ? 1049 : locale == "kk" ? 1087 : locale == "ka" ? 1079 : 1033;
+    EXPECT_EQ(vq::SetupContext.UserLcid, lcid);
     EXPECT_EQ(vq::SetupContext.RussianLocale, RussianRun());
     EXPECT_EQ(vq::SetupContext.VersionMajor, -1);
     EXPECT_EQ(vq::SetupContext.VersionMinor, -1);
@@ -74,7 +80,7 @@ TEST_F(CommonsStart, RegistryWriteFailureRaises) {
 
 // The two report boxes as a person sees them, read by the test driver.
 struct BoxCase {
-    void (*show)(const std::string&, const std::string&);
+    void (*show)(const winlib::Utf16Text&, const winlib::Utf16Text&);
     const char* english;
     const char* russian;
 };
@@ -93,7 +99,8 @@ TEST_F(CommonsStart, ReportBoxesSpeakTheLocalesLanguage) {
         const auto boxes = answerer.Finish();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Quonel");
-        // The driver converts to UTF-8; the product's literals here are Windows-1251.
+        // The box's text as the system holds it (UTF-16, read as UTF-8) is the
+        // Russian text on every code page; the literals here are Windows-1251.
         if (RussianRun()) {
             EXPECT_EQ(boxes[0].text, vqtest::Utf8FromCp1251(c.russian));
             ASSERT_EQ(boxes[0].buttons.size(), 1u);

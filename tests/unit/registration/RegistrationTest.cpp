@@ -82,39 +82,42 @@ protected:
     void TearDown() override { CoUninitialize(); }
 };
 
+// A Russian link name and description: the program's own texts, right in the
+// link on every code page; the folder and the target as the system gave them.
 TEST_F(ShellLinks, CarriesTargetFolderDescriptionIconAndShowCommand) {
     const std::string folder = TempFolder("vq-links");
     const std::string target = "C:\\Games\\Quonel\\VQuonel.exe";
-    const std::string link = folder + "Квонель.lnk";
-    vq::CreateShellLink(target, link, "", "Квонель-Вердикс", 0);
-    ASSERT_TRUE(Exists(link));
+    const winlib::Utf16Text link = winlib::SystemText(folder) + "Квонель.lnk";
+    vq::CreateShellLink(winlib::SystemText(target), link, "", "Квонель-Вердикс", 0);
+    const std::wstring expectedName = winlib::WideFromAnsi(folder).data() + std::wstring(L"Квонель.lnk");
+    ASSERT_EQ(std::wstring(link.c_str()), expectedName);
+    ASSERT_NE(GetFileAttributesW(expectedName.c_str()), INVALID_FILE_ATTRIBUTES);
 
-    winlib::ComPtr<IShellLinkA> shell;
+    winlib::ComPtr<IShellLinkW> shell;
     ASSERT_TRUE(SUCCEEDED(
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, shell.ReceiveVoid())));
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.ReceiveVoid())));
     winlib::ComPtr<IPersistFile> file;
     ASSERT_TRUE(SUCCEEDED(shell->QueryInterface(IID_IPersistFile, file.ReceiveVoid())));
-    std::wstring wide(link.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, &wide[0], static_cast<int>(wide.size()) + 1) - 1);
-    ASSERT_TRUE(SUCCEEDED(file->Load(wide.c_str(), STGM_READ)));
-    char text[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(file->Load(expectedName.c_str(), STGM_READ)));
+    wchar_t text[MAX_PATH] = {};
     shell->GetWorkingDirectory(text, MAX_PATH);
-    EXPECT_STREQ(text, "C:\\Games\\Quonel\\");
+    EXPECT_STREQ(text, L"C:\\Games\\Quonel\\");
     shell->GetDescription(text, MAX_PATH);
-    EXPECT_STREQ(text, "Квонель-Вердикс");
+    EXPECT_STREQ(text, L"Квонель-Вердикс");
     int index = -1;
     shell->GetIconLocation(text, MAX_PATH, &index);
-    EXPECT_STREQ(text, target.c_str());
+    EXPECT_STREQ(text, L"C:\\Games\\Quonel\\VQuonel.exe");
     EXPECT_EQ(index, 0);
     shell->GetArguments(text, MAX_PATH);
-    EXPECT_STREQ(text, "");
-    std::ifstream in(link, std::ios::binary);
+    EXPECT_STREQ(text, L"");
+    std::ifstream in(expectedName.c_str(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 64u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[60]), SW_SHOW) << "the header's show command";
     in.close();
 
-    vq::CreateShellLink(target, folder + "no such folder\\x.lnk", "", "d", 0);  // silent failure
+    vq::CreateShellLink(winlib::SystemText(target), winlib::SystemText(folder + "no such folder\\x.lnk"), "", "d",
+                        0);  // silent failure
     EXPECT_FALSE(Exists(folder + "no such folder\\x.lnk"));
     vq::DeleteFolderTree(folder);
 }

@@ -37,7 +37,7 @@ TEST(WizardForm, CreationStateAndLicenceParagraphs) {
     for (HWND box : {form.LicenceCheckBox, form.DesktopIconCheckBox, form.RunCheckBox}) {
         RECT r;
         GetWindowRect(box, &r);
-        EXPECT_EQ(r.right - r.left, winlib::TextWidth(form.Font(), winlib::GetText(box)) + 24) << winlib::GetText(box);
+        EXPECT_EQ(r.right - r.left, winlib::TextWidth(form.Font(), winlib::GetWideText(box)) + 24);
     }
 
     const Paragraph expected[] = {
@@ -50,38 +50,39 @@ TEST(WizardForm, CreationStateAndLicenceParagraphs) {
     };
     HWND edit = form.LicenceRichEdit;
     // Paragraph starts in the control's own positions, where a paragraph mark is one character.
-    const std::string text = winlib::GetText(edit);
-    std::vector<std::string> paragraphs;
+    const std::wstring text = winlib::GetWideText(edit).c_str();
+    std::vector<std::wstring> paragraphs;
     std::vector<LONG> starts;
     LONG position = 0;
     size_t from = 0;
     for (;;) {
-        const size_t end = text.find("\r\n", from);
+        const size_t end = text.find(L"\r\n", from);
         starts.push_back(position);
-        paragraphs.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        if (end == std::string::npos) break;
+        paragraphs.push_back(text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from));
+        if (end == std::wstring::npos) break;
         position += static_cast<LONG>(end - from) + 1;
         from = end + 2;
     }
     ASSERT_EQ(paragraphs.size(), std::size(expected));
     for (size_t i = 0; i < paragraphs.size(); ++i) {
         SCOPED_TRACE(expected[i].starts);
-        EXPECT_EQ(paragraphs[i].rfind(expected[i].starts, 0), 0u);
-        SendMessageA(edit, EM_SETSEL, starts[i] + 1, starts[i] + 2);
-        CHARFORMATA cf = {};
+        // The control's own UTF-16 text is the Russian text on every code page.
+        EXPECT_EQ(paragraphs[i].rfind(winlib::Utf16Text(expected[i].starts).c_str(), 0), 0u);
+        SendMessageW(edit, EM_SETSEL, starts[i] + 1, starts[i] + 2);
+        CHARFORMATW cf = {};
         cf.cbSize = sizeof(cf);
-        SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
         EXPECT_EQ((cf.dwEffects & CFE_ITALIC) != 0, expected[i].italic);
         EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
         const COLORREF colour = (cf.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : cf.crTextColor;
         EXPECT_EQ(colour, expected[i].colour);
         PARAFORMAT pf = {};
         pf.cbSize = sizeof(pf);
-        SendMessageA(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+        SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
         EXPECT_EQ(pf.wNumbering == PFN_BULLET, expected[i].bullet);
         EXPECT_EQ(pf.dxStartIndent, expected[i].bullet ? 200 : 0) << "10 points in";
     }
-    EXPECT_EQ(paragraphs[4], std::string(VQSetupForm::PathRuleText) + ".");
+    EXPECT_EQ(paragraphs[4], std::wstring((winlib::Utf16Text(VQSetupForm::PathRuleText) + ".").c_str()));
 }
 
 }  // namespace

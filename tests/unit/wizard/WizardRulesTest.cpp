@@ -7,6 +7,7 @@
 #include <string>
 
 #include "winlib/Folders.h"
+#include "winlib/TextUtil.h"
 #include "wizard/VQSetupForm.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(FolderRule, TypedFolderTakesSlashesAsBackslashes) {
 }
 
 // Folders whose names the ANSI code page cannot write: Greek letters lie
-// outside both 1251 and 1252. The folder picker hands its result through
+// outside both 1251 and 1252 (code page 65001 writes every name, the path
+// itself comes back there). The folder picker hands its result through
 // winlib::AnsiPath, so the layer's routine is tested here beside it.
 class AnsiPaths : public ::testing::Test {
 protected:
@@ -85,6 +87,12 @@ TEST_F(AnsiPaths, PathsTheCodePageWritesStayAsTheyAre) {
 }
 
 TEST_F(AnsiPaths, OtherPathsTakeTheirShortFormOrNone) {
+    if (GetACP() == CP_UTF8) {
+        EXPECT_EQ(winlib::WideFromAnsi(winlib::AnsiPath(greek_.c_str())).data(), greek_);
+        const std::wstring missing = root_ + L"\\\x0142\x00F3" L"d\x017A";
+        EXPECT_EQ(winlib::WideFromAnsi(winlib::AnsiPath(missing.c_str())).data(), missing);
+        return;
+    }
     const std::string ansi = winlib::AnsiPath(greek_.c_str());
     ASSERT_FALSE(ansi.empty()) << "the existing folder has a short form";
     EXPECT_EQ(ansi.find('?'), std::string::npos) << ansi;

@@ -3,7 +3,7 @@
 #   make-prefix.sh DIR win64|win32
 # Windows 10 is reported, Wine draws window frames itself (no window manager
 # runs under Xvfb) and crashes end quietly; the rest of the Wine environment
-# comes from tools/wine-env.sh.
+# comes from tools/lib/wine-env.sh.
 set -euo pipefail
 dir=$1
 arch=$2

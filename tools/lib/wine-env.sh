@@ -1,5 +1,5 @@
 # The Wine environment of the project's scripts, sourced by them and by
-# tools/wine-on-display.sh, through which CTest runs every Windows program.
+# tools/lib/wine-on-display.sh, through which CTest runs every Windows program.
 # Wine's own messages are off, the Mono and Gecko installers are skipped, and
 # Wine's menu builder, which reads every new shell link and holds it open for a
 # moment, does not run. The prefix (WINEPREFIX) is each caller's own.

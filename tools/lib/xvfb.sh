@@ -32,10 +32,3 @@ stop_virtual_display() {
   VQ_XVFB_PIDS=
 }
 
-# Ends every Wine process of the prefixes below a build folder.
-stop_wine() {
-  local p
-  for p in "$1"/wine/*/; do
-    [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null || true
-  done
-}

@@ -1,0 +1,201 @@
+// One whole installation as a person goes through it, run under the system
+// code pages where Windows-1251 bytes would not read as Russian: 1252 (an
+// English system) and 65001 (UTF-8 as the code page, in Russian and in English
+// mode). Every text is compared as the windows hold it (what a screen reader
+// reads): the language question, the wizard's pages with the licence text,
+// the progress window, the closing message; then the names and descriptions
+// of the shortcuts and the texts of the uninstall entry, read as UTF-16. The
+// folder holds a letter of the code page beside ASCII, so that the paths the
+// system gave travel through the same texts.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+#include <vector>
+
+#include "Walkthrough.h"
+
+using e2e::RussianRun;
+using vqtest::Utf8FromWide;
+using vqtest::WideFromUtf8;
+
+namespace {
+
+const std::wstring kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
+
+// The install folder: a word of this code page (Cyrillic where the code page
+// has it, e acute in 1252), then the product word.
+std::wstring TargetFolder() {
+    const std::wstring word = GetACP() == 1252 ? L"Caf\x00E9" : L"\x0418\x0433\x0440\x044B";  // Café / Игры
+    return L"C:\\vq-codepage\\" + word + L" Quonel\\";
+}
+
+std::wstring RegText(HKEY root, const std::wstring& key, const wchar_t* name) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value, &size) !=
+        ERROR_SUCCESS) {
+        return L"<missing>";
+    }
+    return value;
+}
+
+std::wstring WithBackslash(std::wstring path) {
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path;
+}
+
+std::wstring ShellFolder(const wchar_t* name) {
+    return WithBackslash(
+        RegText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name));
+}
+
+struct Link {
+    std::wstring target, folder, description;
+};
+
+// A shell link read through IShellLinkW; false when it is missing or unreadable.
+bool ReadLink(const std::wstring& path, Link& link) {
+    IShellLinkW* shell = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell)))) {
+        return false;
+    }
+    IPersistFile* file = nullptr;
+    bool loaded = SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                  SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+    if (loaded) {
+        wchar_t text[MAX_PATH] = {};
+        shell->GetPath(text, MAX_PATH, nullptr, 0);
+        link.target = text;
+        shell->GetWorkingDirectory(text, MAX_PATH);
+        link.folder = text;
+        shell->GetDescription(text, MAX_PATH);
+        link.description = text;
+    }
+    if (file) file->Release();
+    shell->Release();
+    return loaded;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The installer's progress window, shown or hidden.
+HWND ProgressWindow(DWORD processId) {
+    for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(processId, false)) {
+        if (w.className == "PlainWindow") return w.handle;
+    }
+    return nullptr;
+}
+
+HWND ChildOfClass(HWND parent, const char* className) {
+    for (HWND child : vqtest::ChildWindows(parent)) {
+        if (_stricmp(vqtest::ClassName(child).c_str(), className) == 0) return child;
+    }
+    return nullptr;
+}
+
+class CodePageWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void SetUp() override { e2e::RemoveInstallation("C:\\vq-codepage"); }
+    void TearDown() override { e2e::RemoveInstallation("C:\\vq-codepage"); }
+};
+
+TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
+    const bool russian = RussianRun();
+    const UINT codePage = GetACP();
+    SCOPED_TRACE("code page " + std::to_string(codePage) + (russian ? ", Russian mode" : ", English mode"));
+    ASSERT_NE(codePage, 1251u) << "this walk is for the code pages where the texts' own bytes would not read";
+    const std::wstring folder = TargetFolder();
+
+    e2e::InstallerRun run(e2e::EnvPath("VQ_INSTALLER"));
+    ASSERT_TRUE(run.OpenWizard());
+    if (russian) {
+        EXPECT_FALSE(run.LanguageQuestion()) << "no question in a Cyrillic locale";
+    } else {
+        ASSERT_TRUE(run.LanguageQuestion());
+        EXPECT_EQ(run.LanguageQuestion()->text, e2e::LanguageQuestionText()) << "its Russian line reads as Russian";
+        EXPECT_EQ(run.LanguageQuestion()->buttons, (std::vector<std::string>{"Да", "Нет"}));
+    }
+
+    // The licence page: every control's text as the window holds it.
+    HWND wizard = run.Wizard();
+    EXPECT_EQ(vqtest::WindowText(wizard), "Quonel");
+    for (const char* text :
+         {"Подготовка к установке программы Quonel версии 7700",
+          "Лицензионное соглашение с конечным пользователем на использование программного обеспечения \"Quonel\":",
+          e2e::kLicenceBoxLabel, e2e::kCancelLabel, e2e::kNextLabel, "Настройки установки",
+          "Папка, в которую будет установлена программа:", e2e::kDesktopBoxLabel, e2e::kRunBoxLabel, "..."}) {
+        EXPECT_TRUE(run.Control(text)) << "no control reads: " << text;
+    }
+    HWND licence = ChildOfClass(wizard, "RichEdit20W");
+    ASSERT_TRUE(licence);
+    EXPECT_EQ(vqtest::WindowText(licence), e2e::LicenceText());
+    EXPECT_EQ(vqtest::WindowText(run.PathEdit()), "C:\\Program Files\\VQuonel\\") << "the proposed folder";
+
+    // The settings page, then the installation into a folder of this code page.
+    run.AcceptLicence();
+    run.Confirm(Utf8FromWide(folder), true, false);
+    auto closing = run.WaitForClosingMessage();
+    ASSERT_TRUE(closing) << "no closing message";
+    EXPECT_EQ(closing->caption, "Quonel");
+    EXPECT_EQ(closing->text, e2e::ClosingMessage(true));
+    EXPECT_EQ(closing->buttons, (std::vector<std::string>{"ОК"}));
+
+    // The progress window, hidden by now, keeps its caption and its last line.
+    HWND progress = ProgressWindow(run.Process().Id());
+    ASSERT_TRUE(progress) << "no progress window";
+    EXPECT_EQ(vqtest::WindowText(progress), russian ? "Установка файлов Quonel 7700" : "Quonel 7700 files copying...");
+    HWND status = ChildOfClass(progress, "Static");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(vqtest::WideWindowText(status), folder + L"riched32.dll") << "the last file, its path as written";
+    run.Close(*closing);
+    EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
+
+    // The shortcuts: their file names and descriptions in the run's language.
+    const std::wstring description = russian ? L"\x041A\x0432\x043E\x043D\x0435\x043B\x044C-\x0412\x0435\x0440\x0434"
+                                               L"\x0438\x043A\x0441"  // Квонель-Вердикс
+                                             : L"Quonel & Verdix";
+    const std::wstring startMenu = ShellFolder(L"Common Programs") + L"Quonel\\";
+    const struct {
+        std::wstring link, target;
+    } links[] = {
+        {startMenu + L"Quonel.lnk", folder + L"VQuonel.exe"},
+        {ShellFolder(L"Common Desktop") + L"Quonel.lnk", folder + L"VQuonel.exe"},
+        {startMenu + WideFromUtf8(e2e::UninstallLinkName()), folder + L"Uninstall.exe"},
+    };
+    for (const auto& l : links) {
+        Link link;
+        ASSERT_TRUE(ReadLink(l.link, link)) << Utf8FromWide(l.link);
+        EXPECT_TRUE(SameText(link.target, l.target)) << Utf8FromWide(link.target);
+        EXPECT_EQ(link.folder, folder);
+        EXPECT_EQ(link.description, description) << Utf8FromWide(link.description);
+    }
+    const std::wstring website = startMenu + WideFromUtf8(e2e::WebsiteLinkName());
+    EXPECT_NE(GetFileAttributesW(website.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8FromWide(website);
+
+    // The uninstall entry's texts, as the system's list of programs reads them.
+    const std::wstring location = folder.substr(0, folder.size() - 1);
+    const struct {
+        const wchar_t* name;
+        std::wstring value;
+    } values[] = {
+        {L"DisplayName", L"Quonel"},
+        {L"Publisher", russian ? L"\x041A\x0432\x043E\x043D\x0435\x043B\x044C-\x0421\x043E\x0444\x0442"  // Квонель-Софт
+                               : L"Quonel Soft"},
+        {L"InstallLocation", location},
+        {L"UninstallString", L"\"" + folder + L"uninstall.exe\""},
+        {L"DisplayIcon", folder + L"VQuonel.exe"},
+    };
+    for (const auto& v : values) {
+        EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, v.name), v.value) << Utf8FromWide(v.name);
+    }
+}
+
+}  // namespace
