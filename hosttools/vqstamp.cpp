@@ -6,6 +6,9 @@
 // linker leaves that entry empty (binutils 2.40 does not fill it from
 // _load_config_used). Run on the build machine after linking.
 //   vqstamp INSTALLER.exe
+// A program that carries no integrity stamp (the uninstaller) gets only the
+// load-configuration entry and the checksum:
+//   vqstamp --load-config PROGRAM.exe
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,23 +30,10 @@ void Write32(std::vector<uint8_t>& file, size_t at, uint32_t value) { std::memcp
 
 // Finds the load-configuration structure through its locator record (its
 // address at the preferred base) and enters it as data directory 10. A file
-// without a locator is left as it is. False, with the reason printed, when
-// the record or the structure is not where a 32-bit image can hold it.
-bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name) {
-    const size_t magicSize = sizeof(vq::kLoadConfigLocatorMagic);
-    size_t locator = 0;
-    int found = 0;
-    for (size_t i = 0; i + magicSize + 4 <= file.size(); ++i) {
-        if (file[i] == 'V' && std::memcmp(&file[i], vq::kLoadConfigLocatorMagic, magicSize) == 0) {
-            locator = i;
-            ++found;
-        }
-    }
-    if (found == 0) return true;
-    if (found != 1) {
-        std::fprintf(stderr, "vqstamp: %s holds %d load-configuration locators\n", name, found);
-        return false;
-    }
+// without a locator is left as it is unless the locator is `required`. False,
+// with the reason printed, when the record or the structure is not where a
+// 32-bit image can hold it.
+bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name, bool required) {
     if (file.size() < 0x40) return false;
     const size_t nt = Read32(file, 0x3C);
     if (nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, nt) != 0x00004550) return false;
@@ -55,6 +45,32 @@ bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name) {
     const unsigned sections = file[nt + 6] | (file[nt + 7] << 8);
     const size_t sectionTable = optional + (file[nt + 20] | (file[nt + 21] << 8));
     if (Read32(file, optional + 92) <= 10 || sectionTable + 40 * sections > file.size()) return false;
+    // The resources may carry other programs (the installer carries the
+    // uninstaller) with locators of their own: those are not this image's.
+    size_t resourcesStart = 0, resourcesEnd = 0;
+    for (unsigned s = 0; s < sections; ++s) {
+        const size_t header = sectionTable + 40 * s;
+        if (std::memcmp(&file[header], ".rsrc\0", 6) == 0) {
+            resourcesStart = Read32(file, header + 20);
+            resourcesEnd = resourcesStart + Read32(file, header + 16);
+        }
+    }
+    const size_t magicSize = sizeof(vq::kLoadConfigLocatorMagic);
+    size_t locator = 0;
+    int found = 0;
+    for (size_t i = 0; i + magicSize + 4 <= file.size(); ++i) {
+        if (i >= resourcesStart && i < resourcesEnd) continue;
+        if (file[i] == 'V' && std::memcmp(&file[i], vq::kLoadConfigLocatorMagic, magicSize) == 0) {
+            locator = i;
+            ++found;
+        }
+    }
+    if (found == 0 && required) std::fprintf(stderr, "vqstamp: %s holds no load-configuration locator\n", name);
+    if (found == 0) return !required;
+    if (found != 1) {
+        std::fprintf(stderr, "vqstamp: %s holds %d load-configuration locators\n", name, found);
+        return false;
+    }
     const uint32_t rva = Read32(file, locator + magicSize) - Read32(file, optional + 28);
     size_t config = 0;
     for (unsigned s = 0; s < sections; ++s) {
@@ -99,11 +115,32 @@ uint32_t PeChecksum(const std::vector<uint8_t>& file, size_t field) {
 
 }  // namespace
 
+namespace {
+
+void SetChecksum(std::vector<uint8_t>& file) {
+    uint32_t peHeader = 0;
+    std::memcpy(&peHeader, &file[0x3C], sizeof(peHeader));
+    const size_t checksumField = peHeader + 24 + 64;
+    const uint32_t checksum = PeChecksum(file, checksumField);
+    std::memcpy(&file[checksumField], &checksum, sizeof(checksum));
+}
+
+bool WriteFile(const std::vector<uint8_t>& file, const char* name) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (!out) std::fprintf(stderr, "vqstamp: cannot write %s\n", name);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vqstamp INSTALLER.exe\n");
+    const bool loadConfigOnly = argc == 3 && std::strcmp(argv[1], "--load-config") == 0;
+    if (argc != 2 && !loadConfigOnly) {
+        std::fprintf(stderr, "usage: vqstamp INSTALLER.exe | vqstamp --load-config PROGRAM.exe\n");
         return 2;
     }
+    if (loadConfigOnly) argv[1] = argv[2];
     std::vector<uint8_t> file;
     {
         std::ifstream in(argv[1], std::ios::binary);
@@ -114,7 +151,14 @@ int main(int argc, char** argv) {
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     while (file.size() % 8 != 0) file.push_back(0);
-    if (!EnterLoadConfig(file, argv[1])) return 1;
+    if (!EnterLoadConfig(file, argv[1], loadConfigOnly)) return 1;
+    if (loadConfigOnly) {
+        if (file.size() < 0x40) return 1;
+        SetChecksum(file);
+        if (!WriteFile(file, argv[1])) return 1;
+        std::printf("vqstamp: %s: load configuration entered\n", argv[1]);
+        return 0;
+    }
 
     size_t stampOffset = 0;
     int found = 0;
@@ -144,18 +188,8 @@ int main(int argc, char** argv) {
     const uint32_t value[2] = {static_cast<uint32_t>(coveredEnd), digest.Finish()};
     std::memcpy(&file[stampOffset + vq::kStampValueOffset], value, sizeof(value));
     // Left out of the digest, like everything signing may change.
-    uint32_t peHeader = 0;
-    std::memcpy(&peHeader, &file[0x3C], sizeof(peHeader));
-    const size_t checksumField = peHeader + 24 + 64;
-    const uint32_t checksum = PeChecksum(file, checksumField);
-    std::memcpy(&file[checksumField], &checksum, sizeof(checksum));
-
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) {
-        std::fprintf(stderr, "vqstamp: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    SetChecksum(file);
+    if (!WriteFile(file, argv[1])) return 1;
     std::printf("vqstamp: %s: %llu bytes covered, digest %08x\n", argv[1],
                 static_cast<unsigned long long>(coveredEnd), value[1]);
     return 0;

@@ -2,7 +2,8 @@
 # Screenshots of the uninstaller's boxes under a virtual display, in the
 # Russian and the English locale: the question, the closing message (with a
 # file of the user's that keeps the folder), a program that does not close,
-# and a second run that finds nothing. The installation it removes is laid out
+# a second run that finds nothing, a read-only package that keeps the entry
+# and the uninstaller, and a folder on a drive that is gone. The installation it removes is laid out
 # by hand (the payload's files and the product's entry), which is all that the
 # uninstaller reads; every program starts in the installation's own folder.
 # Each picture is the box's own window. Prints the folder that holds the
@@ -98,6 +99,32 @@ for loc in ru en; do
   run=$!
   drive wait-window '#32770' 20000
   shot "$loc-4-nothing-to-remove"
+  drive answer-box "$ok"
+  wait "$run" || true
+
+  # A read-only package: it stays, and the entry, the uninstaller and its
+  # shortcut stay with it.
+  lay_out
+  wine attrib +r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
+  start_in Quonel uninstall.exe &
+  run=$!
+  drive wait-window '#32770' 20000
+  drive answer-box "$yes"
+  sleep 1
+  drive wait-window '#32770' 20000
+  shot "$loc-5-file-kept"
+  drive answer-box "$ok"
+  wait "$run" || true
+  wine attrib -r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
+
+  # The entry names a folder on drive R:, which this prefix does not have.
+  lay_out
+  rm -f "$WINEPREFIX/dosdevices/r:"
+  wine reg add "$key" /v InstallLocation /d 'R:\Quonel' /f /reg:64 >/dev/null 2>&1
+  start_in Quonel uninstall.exe &
+  run=$!
+  drive wait-window '#32770' 20000
+  shot "$loc-6-folder-unreachable"
   drive answer-box "$ok"
   wait "$run" || true
 done

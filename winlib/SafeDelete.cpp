@@ -1,8 +1,6 @@
 #include "winlib/SafeDelete.h"
 
-#include <windows.h>
-
-#include "winlib/OwnedHandle.h"
+#include <utility>
 
 namespace winlib {
 
@@ -255,6 +253,12 @@ void DeleteTree(const std::wstring& path, TreeDeletion& tree) {
 }
 
 }  // namespace
+
+FileHandle OpenNoFollow(const std::wstring& path, DWORD access, DWORD share, DWORD* attributes) {
+    OpenedEntry entry = OpenEntry(WithoutFinalBackslash(path), access, share);
+    if (attributes) *attributes = entry.attributes;
+    return std::move(entry.handle);
+}
 
 bool IsGone(DeleteOutcome outcome) {
     return outcome == DeleteOutcome::Removed || outcome == DeleteOutcome::RemovedLink ||

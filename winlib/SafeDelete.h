@@ -14,6 +14,8 @@
 // Paths are full wide paths; a final "\" is allowed.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -67,5 +69,11 @@ struct TreeDeletion {
 // or kept, never entered; a start folder that is a link is never entered
 // either. Entries that cannot go stay, and so do the folders above them.
 TreeDeletion DeleteTreeNoFollow(const std::wstring& path);
+
+// Opens an existing entry by its own name, not followed, with the given
+// access and sharing, and only when the handle is that very entry (nothing on
+// the way to it is a link); an invalid handle otherwise. `attributes`, when
+// given, receives the entry's attributes as the handle sees them.
+FileHandle OpenNoFollow(const std::wstring& path, DWORD access, DWORD share, DWORD* attributes = nullptr);
 
 }  // namespace winlib

@@ -9,6 +9,8 @@
 #include "Text.h"
 #include "Work.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/SafeDelete.h"
+#include "winlib/Security.h"
 
 namespace uninstall {
 
@@ -16,19 +18,75 @@ using namespace product;
 
 namespace {
 
-// A new folder below the temporary folder, made by this call: nothing that
-// another user or program put there lies beside the copy.
-std::wstring MakeFreshTempFolder() {
-    wchar_t temp[MAX_PATH + 1] = {};
-    const DWORD size = GetTempPathW(MAX_PATH + 1, temp);
-    if (size == 0 || size > MAX_PATH) return std::wstring();
-    const std::wstring base = WithBackslash(temp) + L"vq-uninstall-" + Number(GetCurrentProcessId()) + L"-";
-    for (unsigned long attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring folder = base + Number(GetTickCount() + attempt);
-        if (CreateDirectoryW(folder.c_str(), nullptr)) return WithBackslash(folder);
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+// The copy's folder lies below the Windows folder's Temp. There every user
+// may create entries but may neither delete nor rename the entries of
+// others (the folder grants users no delete-child right), and a folder made
+// there with the protected descriptor grants users nothing but read and
+// execute: no user can swap the folder, put a file (an `uninstall.exe.local`
+// or a DLL) into it, or change the copy. The user's own temporary folder is
+// the user's to rename and refill, and the install folder's parent may be
+// too (an install folder outside Program Files).
+std::wstring CopyFolderParent() {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT size = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (size == 0 || size >= MAX_PATH) return std::wstring();
+    return WithBackslash(windows) + L"Temp";
+}
+
+// 128 bits from the system's strong generator, as 32 hexadecimal digits;
+// empty when the generator is not there.
+std::wstring RandomName() {
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    const HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    const auto generate = advapi ? reinterpret_cast<GenRandom>(
+                                       reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
+                                 : nullptr;
+    unsigned char bytes[16] = {};
+    if (!generate || !generate(bytes, sizeof(bytes))) return std::wstring();
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring name = L"vq-uninstall-";
+    for (unsigned char b : bytes) {
+        name += kDigits[b >> 4];
+        name += kDigits[b & 15];
     }
-    return std::wstring();
+    return name;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<char>& bytes) {
+    winlib::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size = {};
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > 256 * 1024 * 1024) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+           read == bytes.size();
+}
+
+bool WriteAll(HANDLE file, const std::vector<char>& bytes) {
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+// Whether the file behind `held` holds exactly `bytes`.
+bool HoldsExactly(HANDLE held, const std::vector<char>& bytes) {
+    LARGE_INTEGER size = {}, start = {};
+    if (!GetFileSizeEx(held, &size) || size.QuadPart != static_cast<LONGLONG>(bytes.size())) return false;
+    if (!SetFilePointerEx(held, start, nullptr, FILE_BEGIN)) return false;
+    std::vector<char> now(bytes.size());
+    DWORD read = 0;
+    return ReadFile(held, now.data(), static_cast<DWORD>(now.size()), &read, nullptr) && read == now.size() &&
+           now == bytes;
+}
+
+bool SameFileObject(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 std::wstring ProcessImage(HANDLE process) {
@@ -36,6 +94,112 @@ std::wstring ProcessImage(HANDLE process) {
     DWORD size = 32768;
     return QueryFullProcessImageNameW(process, 0, path, &size) ? std::wstring(path, size) : std::wstring();
 }
+
+// The copy's folder and file, made by this process and held from their
+// creation on: the folder without delete sharing (it cannot be renamed or
+// replaced), the file without delete sharing (it cannot be renamed, replaced
+// or deleted). What is made is scheduled for deletion at the next start of
+// Windows as soon as it exists, so that it goes whatever happens afterwards;
+// what does not get started is deleted at once.
+class CopyPlace {
+public:
+    ~CopyPlace() {
+        if (!started_) Discard();
+    }
+
+    bool MakeFolder() {
+        const std::wstring parent = CopyFolderParent();
+        DWORD attributes = 0;
+        // The parent itself must be a plain folder, reached through no link.
+        const winlib::FileHandle parentHeld =
+            winlib::OpenNoFollow(parent, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes);
+        if (!parentHeld || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return false;
+        }
+        winlib::ProtectedDescriptor descriptor;
+        if (!descriptor.Valid()) return false;
+        for (int attempt = 0; attempt < 8 && folder_.empty(); ++attempt) {
+            const std::wstring name = RandomName();
+            if (name.empty()) return false;
+            const std::wstring folder = parent + L"\\" + name;
+            // Fails when the name is taken: nothing made by another is used.
+            if (CreateDirectoryW(folder.c_str(), descriptor.Attributes())) {
+                folder_ = folder;
+            } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+                return false;
+            }
+        }
+        if (folder_.empty()) return false;
+        folderHeld_ = winlib::OpenNoFollow(folder_, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ, &attributes);
+        return folderHeld_ && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+
+    // Writes the copy and keeps it held for reading; the writing handle is
+    // gone afterwards, as the system's loader shares the file with no writer.
+    bool WriteCopy(const std::vector<char>& bytes) {
+        file_ = folder_ + L"\\" + Wide(kUninstallerFile);
+        winlib::FileHandle writer(CreateFileW(file_.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!writer) {
+            file_.clear();
+            return false;
+        }
+        // The file first: the folder goes once it is empty.
+        MoveFileExW(file_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        MoveFileExW(folder_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (!WriteAll(writer.Get(), bytes)) return false;
+        // Opened while the writer still holds the file: no moment without a
+        // holder that refuses deletion and renaming.
+        fileHeld_.Reset(CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return fileHeld_ && SameFileObject(fileHeld_.Get(), writer.Get());
+    }
+
+    // Starts the copy suspended, checks that what runs is the very file held
+    // here with the bytes written into it, and only then lets it run. From
+    // its start on, the system refuses writes to the file of a running
+    // program, so what was checked is what runs.
+    bool Start(std::wstring commandLine, const std::vector<char>& bytes) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        // Started in its own folder: no process of ours keeps the install folder as its current folder.
+        if (!CreateProcessW(file_.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                            folder_.c_str(), &startup, &process)) {
+            return false;
+        }
+        const winlib::Handle thread(process.hThread);
+        const winlib::Handle child(process.hProcess);
+        const winlib::FileHandle atPath = winlib::OpenNoFollow(file_, FILE_READ_ATTRIBUTES,
+                                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        const bool genuine = atPath && SameFileObject(atPath.Get(), fileHeld_.Get()) &&
+                             SameText(ProcessImage(child.Get()), file_) && HoldsExactly(fileHeld_.Get(), bytes);
+        if (!genuine || ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
+            TerminateProcess(child.Get(), 1);
+            WaitForSingleObject(child.Get(), 5000);
+            return false;
+        }
+        started_ = true;
+        return true;
+    }
+
+    const std::wstring& Folder() const { return folder_; }
+
+private:
+    // Deletes what this process made, through the routine that follows no link.
+    void Discard() {
+        fileHeld_.Reset();
+        folderHeld_.Reset();
+        if (!file_.empty()) winlib::DeleteFileNoFollow(file_);
+        if (!folder_.empty()) winlib::DeleteEmptyFolderNoFollow(folder_);
+    }
+
+    std::wstring folder_;
+    std::wstring file_;
+    winlib::FileHandle folderHeld_;
+    winlib::FileHandle fileHeld_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -50,39 +214,40 @@ std::wstring OwnFile() {
 }
 
 bool StartFinishingCopy(const std::wstring& ownFile, bool removeFolder) {
-    const std::wstring folder = MakeFreshTempFolder();
-    if (folder.empty()) return false;
-    const std::wstring copy = folder + Wide(kUninstallerFile);
-    if (!CopyFileW(ownFile.c_str(), copy.c_str(), TRUE)) {
-        RemoveDirectoryW(folder.c_str());
-        return false;
-    }
+    std::vector<char> bytes;
+    if (!ReadWholeFile(ownFile, bytes)) return false;
+    CopyPlace place;
+    if (!place.MakeFolder() || !place.WriteCopy(bytes)) return false;
     // The copy learns which process to wait for, and its file, from a handle
     // to this process that it inherits: no path travels on its command line.
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
-        DeleteFileW(copy.c_str());
-        RemoveDirectoryW(folder.c_str());
         return false;
     }
     const winlib::Handle inherited(self);
-    std::wstring commandLine = L"\"" + copy + L"\" " + kFinishSwitch + L" " +
-                               Number(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self))) +
-                               (removeFolder ? L" folder" : L"");
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    // Started in its own folder: no process of ours keeps the install folder as its current folder.
-    if (!CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                        &process)) {
-        DeleteFileW(copy.c_str());
-        RemoveDirectoryW(folder.c_str());
+    const std::wstring commandLine = L"\"" + place.Folder() + L"\\" + Wide(kUninstallerFile) + L"\" " +
+                                     kFinishSwitch + L" " +
+                                     Number(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self))) +
+                                     (removeFolder ? L" folder" : L"");
+    if (!place.Start(commandLine, bytes)) return false;
+    SetCurrentDirectoryW(place.Folder().c_str());
+    return true;
+}
+
+bool IsLeftOverUninstaller(const std::wstring& ownFile) {
+    const std::wstring folder = WithoutBackslash(FolderOf(ownFile));
+    if (!SameText(NameOf(ownFile), Wide(kUninstallerFile)) ||
+        CheckInstallFolder(folder, GuardedFolders(), WindowsFolder()) != FolderVerdict::Usable) {
         return false;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetCurrentDirectoryW(folder.c_str());
+    WIN32_FIND_DATAW entry;
+    winlib::FindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!find) return false;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L".." && !SameText(name, Wide(kUninstallerFile))) return false;
+    } while (FindNextFileW(find.Get(), &entry));
     return true;
 }
 
@@ -93,7 +258,8 @@ int FinishRemoval(const std::wstring& arguments) {
     const HANDLE original = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value));
     const std::wstring originalFile = ProcessImage(original);
     const std::wstring ownFile = OwnFile();
-    // Only an uninstaller's file other than this copy is deleted.
+    // Only an uninstaller's file other than this copy is deleted. This copy
+    // and its folder are scheduled for the next start of Windows already.
     if (originalFile.empty() || !SameText(NameOf(originalFile), Wide(kUninstallerFile)) ||
         SameText(originalFile, ownFile)) {
         return 1;
@@ -102,22 +268,20 @@ int FinishRemoval(const std::wstring& arguments) {
     CloseHandle(original);
 
     // The system may hold the ended program's file for a moment.
-    bool deleted = false;
-    for (int attempt = 0; attempt < 50 && !(deleted = DeleteFileW(originalFile.c_str())); ++attempt) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) break;
+    winlib::DeleteOutcome outcome = winlib::DeleteFileNoFollow(originalFile);
+    for (int attempt = 0; attempt < 50 && (outcome == winlib::DeleteOutcome::KeptInUse ||
+                                           outcome == winlib::DeleteOutcome::KeptRefused);
+         ++attempt) {
         Sleep(100);
+        outcome = winlib::DeleteFileNoFollow(originalFile);
     }
+    const bool deleted = outcome == winlib::DeleteOutcome::Removed;
     const std::wstring folder = WithoutBackslash(FolderOf(originalFile));
     if (deleted && removeFolder &&
         CheckInstallFolder(folder, GuardedFolders(), WindowsFolder()) == FolderVerdict::Usable) {
-        RemoveDirectoryW(folder.c_str());
+        winlib::DeleteEmptyFolderNoFollow(folder);
     }
-
-    // This copy and its folder go at the next start of Windows, in that order.
-    const std::wstring ownFolder = WithoutBackslash(FolderOf(ownFile));
     SetCurrentDirectoryW(WindowsFolder().c_str());
-    MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return deleted ? 0 : 1;
 }
 

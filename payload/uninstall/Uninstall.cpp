@@ -19,6 +19,7 @@
 #include "RunLock.h"
 #include "SelfRemoval.h"
 #include "Text.h"
+#include "support/SafeLoading.h"
 #include "Work.h"
 #include "winlib/ProcessMitigation.h"
 
@@ -39,15 +40,6 @@ enum ExitCode : int {
 };
 
 constexpr unsigned long kProgramCloseTimeoutMs = 5000;
-
-// DLLs that the program loads by name come from the system folder only, not
-// from the folder it was started in.
-void LoadLibrariesFromSystemOnly() {
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    const auto set = reinterpret_cast<SetDirectories>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
 
 // The rest of the command line after the program's own name.
 std::wstring Arguments() {
@@ -144,7 +136,7 @@ int Uninstall() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     using namespace uninstall;
-    LoadLibrariesFromSystemOnly();
+    vq::RestrictDllSearch();
     winlib::EnforceRedirectionTrust();
     const std::wstring arguments = Arguments();
     const std::wstring finish = kFinishSwitch;

@@ -2,8 +2,10 @@
 """Checks the built installer's image from outside: it imports only known
 system DLLs (and common controls, which the manifest binds to version 6), and
 its load-configuration directory asks the loader to resolve the imports'
-dependencies from the system folder. The import list is objdump's.
-    check-image.py OBJDUMP INSTALLER.exe"""
+dependencies from the system folder. The import list is objdump's. With
+--no-side-by-side the manifest must name no side-by-side assembly, whose
+files Windows would look for first in a ".local" folder beside the program.
+    check-image.py OBJDUMP IMAGE.exe [--no-side-by-side]"""
 import re
 import struct
 import subprocess
@@ -29,6 +31,9 @@ def fail(text):
 
 
 objdump, image = sys.argv[1], sys.argv[2]
+if "--no-side-by-side" in sys.argv[3:]:
+    if b"<dependentAssembly" in open(image, "rb").read():
+        fail("the manifest names a side-by-side assembly: a .local folder beside the program would be searched")
 listing = subprocess.run([objdump, "-p", image], check=True, capture_output=True, text=True).stdout
 imports = sorted({m.lower() for m in re.findall(r"DLL Name: (\S+)", listing)})
 print("imports: " + ", ".join(imports))

@@ -78,10 +78,11 @@ std::string KeptFolderNote(const std::string& folder) {
                "\r\n\r\nПапка " + folder + " сохранена: в ней есть файлы, установленные не с программой.");
 }
 
-// The uninstaller's folders below the temporary folder: its copies that finish the removal.
+// The uninstaller's folders below the Windows folder's Temp: its copies that finish the removal.
 std::vector<std::string> FinishingCopies() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((std::string(temp) + "vq-uninstall-*").c_str(), &entry);
@@ -390,7 +391,7 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
 // shortcut stay with it, and a second run once the fault has gone removes the
 // rest.
 TEST_F(Uninstall, Faults) {
-    const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive R: shows
+    const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive U: shows
     const std::string driveAway = drive + ".away";
     const std::string nothingRemoved = Say("\r\nNothing has been removed.", "\r\nНичего не удалено.");
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -455,7 +456,7 @@ TEST_F(Uninstall, Faults) {
              CloseHandle(held);
              held = INVALID_HANDLE_VALUE;
          }},
-        {"the drive gone while the question is open", "R:\\Quonel\\", none, true,
+        {"the drive gone while the question is open", "U:\\Quonel\\", none, true,
          [&](const std::string&) { ASSERT_TRUE(MoveFileA(drive.c_str(), driveAway.c_str())) << drive; },
          [&](const std::string& f) {
              return Say("The folder of Quonel, ", "Папка программы \"Quonel\", ") + f +

@@ -16,7 +16,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 install=$dir/drive_c/Games/Quonel
-temp=$dir/drive_c/users/$(whoami)/Temp
+temp=$dir/drive_c/windows/temp
 rm -rf "$dir/drive_c/Games" "$temp"/vq-uninstall-*
 mkdir -p "$install"
 while read -r f _; do cp "$payload/$f" "$install/"; done <"$table"

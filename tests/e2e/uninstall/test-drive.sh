@@ -10,4 +10,9 @@ if [ -d "$folder.away" ] && [ ! -e "$folder" ]; then
   mv "$folder.away" "$folder"
 fi
 mkdir -p "$folder" "$prefix/dosdevices"
-ln -sfn "$folder" "$prefix/dosdevices/$letter:"
+link=$prefix/dosdevices/$letter:
+if [ -L "$link" ] && [ "$(readlink "$link")" != "$folder" ]; then
+  echo "drive $letter: of $prefix is taken already (it shows $(readlink "$link"))" >&2
+  exit 1
+fi
+ln -sfn "$folder" "$link"

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "driver/Commons.h"
+#include "product/RegistryView.h"
 #include "support/WinVer.h"
 
 namespace {
@@ -292,6 +295,37 @@ TEST(WindowsName, FollowsTheNamingTables) {
         bool is64 = false;
         EXPECT_EQ(vq::GetWindowsName(facts, is64), c.name) << c.what;
         EXPECT_EQ(is64, c.is64) << c.what;
+    }
+}
+
+// The uninstaller looks for the entry by a rule of a few facts it gets
+// cheaply; on every machine of the naming tables, and on a few more that only
+// the rule's facts tell apart, it must pick the view that the installer's
+// " 64" in the name picks.
+TEST(RegistryView, TheUninstallersRuleAgreesWithTheInstallersName) {
+    std::vector<std::pair<const char*, void (*)(Recorded&)>> machines;
+    for (const NameCase& c : kNameCases) machines.emplace_back(c.what, c.setup);
+    machines.emplace_back("x64 reporting 10.0, as to a program whose manifest claims Windows 10", [](Recorded& r) {
+        r.major = 10;
+        r.minor = 0;
+    });
+    machines.emplace_back("x64 reporting 6.1 without the extended record", [](Recorded& r) {
+        r.minor = 1;
+        r.extended = false;
+    });
+    machines.emplace_back("Itanium reporting 6.1", [](Recorded& r) {
+        r.minor = 1;
+        r.arch = 6;
+        r.productType = VER_NT_SERVER;
+    });
+    for (const auto& [what, setup] : machines) {
+        Recorded facts;
+        setup(facts);
+        bool is64 = false;
+        vq::GetWindowsName(facts, is64);
+        const product::WindowsSeen seen = {facts.haveRecord && facts.platform == VER_PLATFORM_WIN32_NT,
+                                           facts.haveRecord && facts.extended, facts.major, facts.arch};
+        EXPECT_EQ(product::EntryIn64BitView(seen), is64) << what;
     }
 }
 
