@@ -456,6 +456,19 @@ TEST_F(Uninstall, Faults) {
              CloseHandle(held);
              held = INVALID_HANDLE_VALUE;
          }},
+        {"a read-only program file", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         true, none,
+         [&](const std::string& f) {
+             return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
+                    Say(" cannot be removed: it is read-only, or removing it is refused.",
+                        " не может быть удалён: он только для чтения, или его удаление запрещено.") +
+                    nothingRemoved;
+         },
+         3, Left::Whole,
+         [&](const std::string& t) { SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_NORMAL); }},
         {"the drive gone while the question is open", "U:\\Quonel\\", none, true,
          [&](const std::string&) { ASSERT_TRUE(MoveFileA(drive.c_str(), driveAway.c_str())) << drive; },
          [&](const std::string& f) {
