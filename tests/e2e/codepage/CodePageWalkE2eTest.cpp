@@ -4,7 +4,8 @@
 // mode). Every text is compared as the windows hold it (what a screen reader
 // reads): the language question, the wizard's pages with the licence text,
 // the progress window, the closing message; then the names and descriptions
-// of the shortcuts and the texts of the uninstall entry, read as UTF-16. The
+// of the shortcuts and the texts of the uninstall entry, read as UTF-16, and
+// the uninstaller, which finds the shortcuts by those names, removes them. The
 // folder holds a letter of the code page beside ASCII, so that the paths the
 // system gave travel through the same texts.
 #include <gtest/gtest.h>
@@ -195,6 +196,28 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
     };
     for (const auto& v : values) {
         EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, v.name), v.value) << Utf8FromWide(v.name);
+    }
+
+    // The uninstaller finds the shortcuts by those names and removes them;
+    // its question names the folder as the installer wrote it.
+    vqtest::Process uninstaller;
+    ASSERT_TRUE(uninstaller.Start(L"\"" + folder + L"uninstall.exe\""));
+    auto question = vqtest::WaitForMessageBox(uninstaller.Id(), 30000);
+    ASSERT_TRUE(question) << "no question of the uninstaller";
+    EXPECT_NE(question->text.find(Utf8FromWide(location)), std::string::npos) << question->text;
+    ASSERT_FALSE(question->buttons.empty());
+    ASSERT_TRUE(vqtest::AnswerMessageBox(*question, question->buttons.front()));  // Yes
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(question->handle); }, 5000));
+    // The closing message may come from the copy that finishes the removal.
+    auto removed = vqtest::WaitForMessageBox(0, 30000);
+    ASSERT_TRUE(removed) << "no closing message of the uninstaller";
+    ASSERT_TRUE(vqtest::AnswerMessageBox(*removed, removed->buttons.front()));
+    EXPECT_EQ(removed->caption, "Quonel");
+    EXPECT_EQ(uninstaller.Wait(15000), std::optional<DWORD>(0));
+    for (const std::wstring& file : {links[0].link, links[1].link, links[2].link, website}) {
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; },
+                                      10000))
+            << Utf8FromWide(file) << " is left behind";
     }
 }
 
