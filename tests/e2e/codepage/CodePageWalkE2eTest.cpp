@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include <string>
 #include <vector>
@@ -52,34 +50,6 @@ std::wstring WithBackslash(std::wstring path) {
 std::wstring ShellFolder(const wchar_t* name) {
     return WithBackslash(
         RegText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name));
-}
-
-struct Link {
-    std::wstring target, folder, description;
-};
-
-// A shell link read through IShellLinkW; false when it is missing or unreadable.
-bool ReadLink(const std::wstring& path, Link& link) {
-    IShellLinkW* shell = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shell)))) {
-        return false;
-    }
-    IPersistFile* file = nullptr;
-    bool loaded = SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-                  SUCCEEDED(file->Load(path.c_str(), STGM_READ));
-    if (loaded) {
-        wchar_t text[MAX_PATH] = {};
-        shell->GetPath(text, MAX_PATH, nullptr, 0);
-        link.target = text;
-        shell->GetWorkingDirectory(text, MAX_PATH);
-        link.folder = text;
-        shell->GetDescription(text, MAX_PATH);
-        link.description = text;
-    }
-    if (file) file->Release();
-    shell->Release();
-    return loaded;
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
@@ -172,11 +142,11 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
         {startMenu + WideFromUtf8(e2e::UninstallLinkName()), folder + L"Uninstall.exe"},
     };
     for (const auto& l : links) {
-        Link link;
-        ASSERT_TRUE(ReadLink(l.link, link)) << Utf8FromWide(l.link);
-        EXPECT_TRUE(SameText(link.target, l.target)) << Utf8FromWide(link.target);
-        EXPECT_EQ(link.folder, folder);
-        EXPECT_EQ(link.description, description) << Utf8FromWide(link.description);
+        const auto link = e2e::ReadShellLink(l.link);
+        ASSERT_TRUE(link) << Utf8FromWide(l.link);
+        EXPECT_TRUE(SameText(WideFromUtf8(link->target), l.target)) << link->target;
+        EXPECT_EQ(link->folder, Utf8FromWide(folder));
+        EXPECT_EQ(link->description, Utf8FromWide(description));
     }
     const std::wstring website = startMenu + WideFromUtf8(e2e::WebsiteLinkName());
     EXPECT_NE(GetFileAttributesW(website.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8FromWide(website);
