@@ -61,6 +61,7 @@ struct TSetupContext {
     std::unique_ptr<winlib::RegistryAccessor> Registry;
     SetupForm::TSetupForm* ProgressWindow = nullptr;
     HANDLE InstanceMapping = nullptr;
+    HANDLE RunLock = nullptr;  // held from the start-up checks until the process ends
     std::string InstallFileList;
     std::string FinishMessage;
 };

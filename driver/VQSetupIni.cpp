@@ -77,6 +77,30 @@ bool IsProgramRunning() {
     return false;
 }
 
+// One installation or removal at a time: the installer and the uninstaller
+// each hold the named mutex while they run, the installer from here until its
+// process ends. A run that was cut off leaves the mutex abandoned, and the
+// next one takes it as free. A mutex that exists but cannot be opened is
+// someone else's and counts as held.
+bool TakeRunLock() {
+    TSetupContext& c = SetupContext;
+    c.RunLock = CreateMutexA(nullptr, FALSE, product::kRunLockName);
+    if (c.RunLock) {
+        const DWORD wait = WaitForSingleObject(c.RunLock, 0);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return true;
+        CloseHandle(c.RunLock);
+        c.RunLock = nullptr;
+    }
+    using winlib::OwnText;
+    ShowErrorMessage(OwnText(c.ProgramNameEn) +
+                         " is being installed or removed at the moment.\r\n"
+                         "Please wait until that has finished, then start the installation again.",
+                     "Программа " + OwnText(c.ProgramName) +
+                         " сейчас устанавливается или удаляется.\r\n"
+                         "Дождитесь окончания и запустите установку снова.");
+    return false;
+}
+
 bool AskLanguageQuestion() {
     const winlib::Utf16Text text = "The " + winlib::OwnText(SetupContext.ProgramNameEn) +
                                    " is a Russian-language program.\r\nCan you read the following line?\r\n"
@@ -97,6 +121,7 @@ bool PrepareSetup() {
         ShowErrorMessage("You have no right to install applications!", "У Вас нет права устанавливать программы!");
         return false;
     }
+    if (!TakeRunLock()) return false;
     if (IsProgramRunning()) CloseRunningCopy();
     if (SetupContext.RussianLocale) return true;
     return AskLanguageQuestion();

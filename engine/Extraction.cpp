@@ -1,6 +1,12 @@
 // One resource of the installer's own module written to one file, with the
 // downgrade guard: a versioned file already installed is replaced through a
 // temporary copy beside it, and an older one only when the user agrees.
+//
+// An installed file is never deleted first: every file that is already there
+// is replaced by moving the finished copy over it in one step, so a run cut
+// off at any moment leaves either the old file or the new one under its name.
+// A new file is created only where no name exists yet, so nothing is written
+// through a link that stands there.
 #include "SetupRim.h"
 
 #include <windows.h>
@@ -32,12 +38,13 @@ namespace {
 // through one small buffer used again for every piece, each package was
 // written as fast as CopyFileA writes it or faster. A file that could not be
 // written whole is removed again, so that no truncated copy stays behind under
-// the name.
+// the name. The file must not exist yet (CREATE_NEW): whatever stands under
+// the name, a link among them, is never opened.
 bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
     constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
     winlib::FileHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     const char* next = static_cast<const char*>(data);
     DWORD left = size;
@@ -60,6 +67,28 @@ bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
     if (!CloseHandle(file.Release())) written = false;
     if (!written) DeleteFileA(path.c_str());
     return written;
+}
+
+// A temporary copy that an earlier run left beside the target when it was cut
+// off between writing the copy and moving it into place. Only a plain file
+// goes; a folder or a link under that name is not the installer's, stays, and
+// the write that needs the name then fails and says so.
+void RemoveStaleCopy(const std::string& temp) {
+    const DWORD attributes = GetFileAttributesA(temp.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
+    DeleteFileA(temp.c_str());
+}
+
+// Moves the finished copy over the installed file in one step. A read-only
+// installed file is refused, as the system itself refuses to replace one
+// (Wine would replace it); a file held open by another program is refused by
+// the system.
+bool ReplaceInstalledFile(const std::string& temp, const std::string& targetPath) {
+    const DWORD attributes = GetFileAttributesA(targetPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    AtInstallStep("replace", targetPath);
+    return MoveFileExA(temp.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 bool IsVersionedKind(const std::string& type) {
@@ -106,14 +135,19 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
     bool failed = false;
     if (!resource.Valid()) {
         failed = true;  // a resource the installer lacks is reported like a file that cannot be written
-    } else if (guard && IsVersionedKind(resourceType) && FileExists(targetPath)) {
+    } else {
         const std::string temp = TempFileNameFor(targetPath);
-        if (!WriteWholeFile(temp, resource.Data(), resource.Size())) {
+        RemoveStaleCopy(temp);
+        if (!FileExists(targetPath)) {
+            failed = !WriteWholeFile(targetPath, resource.Data(), resource.Size());
+        } else if (!WriteWholeFile(temp, resource.Data(), resource.Size())) {
             failed = true;
         } else {
             bool replace = true;
-            // Language files named with "!" are replaced without a look at their versions.
-            if (!(resourceType == "lng" && targetPath.find('!') != std::string::npos)) {
+            // Only the kinds with a version are compared; language files named
+            // with "!" are replaced without a look at their versions.
+            if (guard && IsVersionedKind(resourceType) &&
+                !(resourceType == "lng" && targetPath.find('!') != std::string::npos)) {
                 const int32_t newVersion = ReadVersionOfKind(resourceType, temp);
                 const int32_t oldVersion = ReadVersionOfKind(resourceType, targetPath);
                 older = oldVersion > newVersion;
@@ -124,14 +158,12 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
             }
             if (!replace) {
                 DeleteFileA(temp.c_str());
-            } else if (!DeleteFileA(targetPath.c_str()) || !MoveFileA(temp.c_str(), targetPath.c_str())) {
-                // Nothing reads a temporary copy later: it goes, whatever stays at the target.
+            } else if (!ReplaceInstalledFile(temp, targetPath)) {
+                // Nothing reads a temporary copy later: it goes, and the installed file stays as it was.
                 DeleteFileA(temp.c_str());
                 failed = true;
             }
         }
-    } else if (!WriteWholeFile(targetPath, resource.Data(), resource.Size())) {
-        failed = true;
     }
     if (failed) {
         ShowErrorMessage("Can't install file " + winlib::SystemText(targetPath),

@@ -19,6 +19,11 @@ using winlib::FileExists;
 
 namespace {
 
+// The uninstaller's target when WriteUninstallerFirst has put it in place in
+// this run; the run then shows it at its place in the list without writing it
+// a second time.
+std::string uninstallerWritten;
+
 constexpr DWORD kFileWaitPauseMs = 128;
 constexpr int kFileWaitChecks = 64;
 
@@ -59,6 +64,15 @@ FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& i
     return result;
 }
 
+bool WriteUninstallerFirst() {
+    const FileListEntry entry = DeriveFileListEntry(product::kUninstallerFile, SetupContext.InstallDir);
+    AtInstallStep("file", entry.TargetPath);
+    ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+    if (!FileExists(entry.TargetPath)) return false;
+    uninstallerWritten = entry.TargetPath;
+    return true;
+}
+
 bool InstallFiles() {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;
@@ -84,11 +98,15 @@ bool InstallFiles() {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
         SetStatusText(winlib::SystemText(entry.TargetPath));
-        ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+        if (entry.TargetPath != uninstallerWritten) {
+            AtInstallStep("file", entry.TargetPath);
+            ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+        }
         SetPosition(i);
         WaitForInstalledFile(entry);
         list.erase(0, end + 1);
     }
+    uninstallerWritten.clear();
     HideProgress();
     return true;
 }

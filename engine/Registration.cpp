@@ -135,6 +135,18 @@ bool PerformInstallation(bool createDesktopShortcut) {
     winlib::RegistryAccessor& registry = *c.Registry;
     try {
         if (!c.IsAdmin) throw NoAdministrator();
+        // The entry never names an uninstaller that is not there: uninstall.exe
+        // is written first, and the entry only once it is in place. A run cut
+        // off in between leaves an uninstaller without an entry, which removes
+        // itself when started, rather than an entry that nothing can remove.
+        // Writing only "UninstallString" late would keep the files' order but
+        // leave, after a cut, an entry without it, which the list of installed
+        // programs hides and by which the next installation finds no earlier
+        // folder. The progress window still shows uninstall.exe at its place in
+        // the list.
+        CreateDirectoryA(c.InstallDir.c_str(), nullptr);
+        if (!WriteUninstallerFirst()) return false;
+        AtInstallStep("entry", c.UninstallKey + c.ShortName);
         winlib::KeyCloser closer(registry);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         registry.OpenKey(c.UninstallKey + c.ShortName, true);

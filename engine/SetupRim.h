@@ -30,6 +30,13 @@ bool DiscoverFolders();
 // product asks the shell, a test build links a double.
 bool UserIsAdministrator();
 
+// A named step of the installation and the path it is about to act on:
+// "entry" (the uninstall entry is about to be written), "file" (a file of the
+// list is about to be written), "replace" (a finished copy is about to take
+// the installed file's place). The product does nothing there; a link-time
+// seam at which a test build stops the run the way a cut-off stops it.
+void AtInstallStep(const char* step, const std::string& path);
+
 // ---- File version probes ----
 
 // Version fields of installed data files; 0 when the file is missing, cannot be
@@ -66,6 +73,11 @@ struct FileListEntry {
 };
 // Resource name, type and target path of an entry, with `installDir` ending in "\".
 FileListEntry DeriveFileListEntry(const std::string& entry, const std::string& installDir);
+// Writes uninstall.exe into InstallDir ahead of the other files, so that it is
+// in place before the uninstall entry names it; the next InstallFiles shows it
+// at its place in the list without writing it again. False when no uninstaller
+// is in place afterwards (the failure has been reported).
+bool WriteUninstallerFirst();
 // Writes every file of InstallFileList into InstallDir under the progress
 // window, consuming the list entry by entry. False for an empty list and when
 // the language folder cannot be created; True otherwise, also when files were

@@ -115,7 +115,7 @@ void ReportProgramFileInUse(const std::wstring& path) {
 void ReportProgramFileRefused(const std::wstring& path) {
     Show(Say({"The program file ", "Файл программы "}) + path +
              Say({" cannot be removed: it is read-only, or removing it is refused.\r\nNothing has been removed.",
-                  " не может быть удалён: он только для чтения, или его удаление запрещено.\r\nНичего не удалено."}),
+                  " не может быть удалён: он доступен только для чтения, или его удаление запрещено.\r\nНичего не удалено."}),
          MB_OK | MB_ICONWARNING);
 }
 
@@ -178,10 +178,10 @@ void ReportRemoval(const Work& work, const Report& report, bool complete) {
     if (report.goesWhenClosed) {
         AddParagraph(text, report.installFolder == FolderFate::LeftForLater
                                ? Say({"The uninstaller and the folder ", "Программа удаления и папка "}) + folder +
-                                     Say({" go as soon as this message is closed.",
-                                          " удаляются, как только это сообщение будет закрыто."})
-                               : Say({"The uninstaller goes as soon as this message is closed.",
-                                      "Программа удаления удаляется, как только это сообщение будет закрыто."}));
+                                     Say({" will be removed as soon as this message is closed.",
+                                          " будут удалены, как только это сообщение будет закрыто."})
+                               : Say({"The uninstaller will be removed as soon as this message is closed.",
+                                      "Программа удаления будет удалена, как только это сообщение будет закрыто."}));
     }
     AddParagraph(text, RefusedFolderNote(work));
     Show(text, MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));

@@ -1,10 +1,13 @@
 #include "E2eSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,54 @@ void RegDeleteTreeAt(HKEY root, const std::string& key, REGSAM view) {
     RegDeleteTreeA(k, nullptr);
     RegCloseKey(k);
     RegDeleteKeyExA(root, key.c_str(), view, 0);
+}
+
+std::optional<std::string> RegReadText(HKEY root, const std::string& key, const std::string& name) {
+    wchar_t value[4096] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueW(root, vqtest::WideFromUtf8(key).c_str(), vqtest::WideFromUtf8(name).c_str(),
+                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return vqtest::Utf8FromWide(value);
+}
+
+std::optional<ShellLink> ReadShellLink(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link)))) {
+        return std::nullopt;
+    }
+    IPersistFile* file = nullptr;
+    std::optional<ShellLink> info;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+        info.emplace();
+        wchar_t text[MAX_PATH] = {};
+        link->GetPath(text, MAX_PATH, nullptr, 0);
+        info->target = vqtest::Utf8FromWide(text);
+        link->GetWorkingDirectory(text, MAX_PATH);
+        info->folder = vqtest::Utf8FromWide(text);
+        link->GetDescription(text, MAX_PATH);
+        info->description = vqtest::Utf8FromWide(text);
+        link->GetIconLocation(text, MAX_PATH, &info->iconIndex);
+        info->icon = vqtest::Utf8FromWide(text);
+        link->GetShowCmd(&info->showCommand);
+    }
+    if (file) file->Release();
+    link->Release();
+    if (!info) return info;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        unsigned char header[64] = {};
+        DWORD read = 0;
+        if (ReadFile(handle, header, sizeof(header), &read, nullptr) && read == sizeof(header)) {
+            std::memcpy(&info->showCommandField, &header[60], 4);
+        }
+        CloseHandle(handle);
+    }
+    return info;
 }
 
 SavedRegValue::SavedRegValue(HKEY root, std::string key, std::string name)

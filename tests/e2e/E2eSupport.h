@@ -38,6 +38,19 @@ std::optional<std::string> RegRead(HKEY root, const std::string& key, const std:
 bool RegKeyExists(HKEY root, const std::string& key, REGSAM view = KEY_WOW64_64KEY);
 void RegWrite(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 void RegDeleteTreeAt(HKEY root, const std::string& key, REGSAM view = KEY_WOW64_64KEY);
+// A text value (REG_SZ) in the native view as the registry holds it (UTF-16),
+// given as UTF-8; nullopt when it is missing or no text.
+std::optional<std::string> RegReadText(HKEY root, const std::string& key, const std::string& name);
+
+// A shell link read through IShellLinkW (COM initialised by the caller), its
+// texts in UTF-8; nullopt when it is missing or cannot be loaded.
+struct ShellLink {
+    std::string target, folder, description, icon;
+    int iconIndex = -1;
+    int showCommand = -1;
+    int showCommandField = -1;  // the header's field at byte offset 60
+};
+std::optional<ShellLink> ReadShellLink(const std::wstring& path);
 
 // Restores a registry value as it was when the guard ends.
 class SavedRegValue {

@@ -4,14 +4,13 @@
 // mode). Every text is compared as the windows hold it (what a screen reader
 // reads): the language question, the wizard's pages with the licence text,
 // the progress window, the closing message; then the names and descriptions
-// of the shortcuts and the texts of the uninstall entry, read as UTF-16. The
+// of the shortcuts and the texts of the uninstall entry, read as UTF-16, and
+// the uninstaller, which finds the shortcuts by those names, removes them. The
 // folder holds a letter of the code page beside ASCII, so that the paths the
 // system gave travel through the same texts.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include <string>
 #include <vector>
@@ -51,34 +50,6 @@ std::wstring WithBackslash(std::wstring path) {
 std::wstring ShellFolder(const wchar_t* name) {
     return WithBackslash(
         RegText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name));
-}
-
-struct Link {
-    std::wstring target, folder, description;
-};
-
-// A shell link read through IShellLinkW; false when it is missing or unreadable.
-bool ReadLink(const std::wstring& path, Link& link) {
-    IShellLinkW* shell = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shell)))) {
-        return false;
-    }
-    IPersistFile* file = nullptr;
-    bool loaded = SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-                  SUCCEEDED(file->Load(path.c_str(), STGM_READ));
-    if (loaded) {
-        wchar_t text[MAX_PATH] = {};
-        shell->GetPath(text, MAX_PATH, nullptr, 0);
-        link.target = text;
-        shell->GetWorkingDirectory(text, MAX_PATH);
-        link.folder = text;
-        shell->GetDescription(text, MAX_PATH);
-        link.description = text;
-    }
-    if (file) file->Release();
-    shell->Release();
-    return loaded;
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
@@ -171,11 +142,11 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
         {startMenu + WideFromUtf8(e2e::UninstallLinkName()), folder + L"Uninstall.exe"},
     };
     for (const auto& l : links) {
-        Link link;
-        ASSERT_TRUE(ReadLink(l.link, link)) << Utf8FromWide(l.link);
-        EXPECT_TRUE(SameText(link.target, l.target)) << Utf8FromWide(link.target);
-        EXPECT_EQ(link.folder, folder);
-        EXPECT_EQ(link.description, description) << Utf8FromWide(link.description);
+        const auto link = e2e::ReadShellLink(l.link);
+        ASSERT_TRUE(link) << Utf8FromWide(l.link);
+        EXPECT_TRUE(SameText(WideFromUtf8(link->target), l.target)) << link->target;
+        EXPECT_EQ(link->folder, Utf8FromWide(folder));
+        EXPECT_EQ(link->description, Utf8FromWide(description));
     }
     const std::wstring website = startMenu + WideFromUtf8(e2e::WebsiteLinkName());
     EXPECT_NE(GetFileAttributesW(website.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8FromWide(website);
@@ -195,6 +166,28 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
     };
     for (const auto& v : values) {
         EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstallKey, v.name), v.value) << Utf8FromWide(v.name);
+    }
+
+    // The uninstaller finds the shortcuts by those names and removes them;
+    // its question names the folder as the installer wrote it.
+    vqtest::Process uninstaller;
+    ASSERT_TRUE(uninstaller.Start(L"\"" + folder + L"uninstall.exe\""));
+    auto question = vqtest::WaitForMessageBox(uninstaller.Id(), 30000);
+    ASSERT_TRUE(question) << "no question of the uninstaller";
+    EXPECT_NE(question->text.find(Utf8FromWide(location)), std::string::npos) << question->text;
+    ASSERT_FALSE(question->buttons.empty());
+    ASSERT_TRUE(vqtest::AnswerMessageBox(*question, question->buttons.front()));  // Yes
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(question->handle); }, 5000));
+    // The closing message may come from the copy that finishes the removal.
+    auto removed = vqtest::WaitForMessageBox(0, 30000);
+    ASSERT_TRUE(removed) << "no closing message of the uninstaller";
+    ASSERT_TRUE(vqtest::AnswerMessageBox(*removed, removed->buttons.front()));
+    EXPECT_EQ(removed->caption, "Quonel");
+    EXPECT_EQ(uninstaller.Wait(15000), std::optional<DWORD>(0));
+    for (const std::wstring& file : {links[0].link, links[1].link, links[2].link, website}) {
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; },
+                                      10000))
+            << Utf8FromWide(file) << " is left behind";
     }
 }
 

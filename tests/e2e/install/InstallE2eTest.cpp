@@ -47,40 +47,11 @@ protected:
     }
 };
 
-struct LinkInfo {
-    std::string target, folder, description, icon;
-    int iconIndex = -1;
-    int showCommand = -1;
-    int showCommandField = -1;  // the header's field at byte offset 60
-};
-
-std::optional<LinkInfo> ReadLink(const std::string& path) {
-    if (!e2e::FileExists(path)) return std::nullopt;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link)))) {
-        return std::nullopt;
-    }
-    IPersistFile* file = nullptr;
-    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    LinkInfo info;
-    if (file && SUCCEEDED(file->Load(vqtest::WideFromUtf8(vqtest::Utf8FromCp1251(path)).c_str(), STGM_READ))) {
-        char text[MAX_PATH] = {};
-        link->GetPath(text, MAX_PATH, nullptr, 0);
-        info.target = text;
-        link->GetWorkingDirectory(text, MAX_PATH);
-        info.folder = text;
-        link->GetDescription(text, MAX_PATH);
-        info.description = text;
-        link->GetIconLocation(text, MAX_PATH, &info.iconIndex);
-        info.icon = text;
-        link->GetShowCmd(&info.showCommand);
-    }
-    if (file) file->Release();
-    link->Release();
-    const auto bytes = e2e::ReadFileBytes(path);
-    if (bytes.size() > 64) std::memcpy(&info.showCommandField, &bytes[60], 4);
-    return info;
+// A path this program built from ANSI texts, for the wide readers.
+std::wstring WideFromAnsi(const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size())) - 1);
+    return wide;
 }
 
 // Texts that this program reads through the ANSI calls come in the locale's
@@ -156,7 +127,6 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
         {"DisplayVersion", REG_SZ, "7700"},
         {"InstallLocation", REG_SZ, "C:\\Games\\Quonel Test"},
         {"InstallDate", REG_SZ, today},
-        {"Publisher", REG_SZ, RussianRun() ? Ansi("Квонель-Софт") : "Quonel Soft"},
         {"URLInfoAbout", REG_SZ, "https://quonel.example.org"},
         {"HelpLink", REG_SZ, "https://quonel.example.org/VQuonel.htm"},
         {"URLUpdateInfo", REG_SZ, "https://quonel.example.org/VQuonel.htm"},
@@ -167,6 +137,9 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
             << v.name;
         EXPECT_EQ(type, v.type) << v.name;
     }
+    // A text of the program's own, as the registry holds it (UTF-16).
+    EXPECT_EQ(e2e::RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"),
+              std::optional<std::string>(RussianRun() ? "Квонель-Софт" : "Quonel Soft"));
     const struct {
         const char* name;
         DWORD value;
@@ -195,7 +168,7 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
     }
 
     // The shortcuts.
-    const std::string description = RussianRun() ? Ansi("Квонель-Вердикс") : "Quonel & Verdix";
+    const std::string description = RussianRun() ? "Квонель-Вердикс" : "Quonel & Verdix";  // as the link holds it
     const struct {
         std::string link;
         std::string target;
@@ -205,9 +178,8 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
         {StartMenuDir() + Ansi(UninstallLinkName()), std::string(kTarget) + "Uninstall.exe"},
     };
     for (const auto& l : links) {
-        auto info = ReadLink(l.link);
+        auto info = e2e::ReadShellLink(WideFromAnsi(l.link));
         ASSERT_TRUE(info) << l.link;
-        EXPECT_EQ(vqtest::Utf8FromCp1251(info->target).empty(), false);
         EXPECT_EQ(_stricmp(info->target.c_str(), l.target.c_str()), 0) << info->target;
         EXPECT_EQ(info->folder, kTarget);
         EXPECT_EQ(info->description, description);

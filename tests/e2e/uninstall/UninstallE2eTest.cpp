@@ -65,11 +65,13 @@ std::string RemovedMessage(const std::string& folder, bool desktop, int leftover
 // The closing message's last word on the running uninstaller, which goes once the message is closed.
 std::string GoesWhenClosed(const std::string& folder, bool withFolder) {
     if (!withFolder) {
-        return Say("\r\n\r\nThe uninstaller goes as soon as this message is closed.",
-                   "\r\n\r\nПрограмма удаления удаляется, как только это сообщение будет закрыто.");
+        return Say("\r\n\r\nThe uninstaller will be removed as soon as this message is closed.",
+                   "\r\n\r\nПрограмма удаления будет удалена, как только это сообщение будет закрыто.");
     }
-    return Say("\r\n\r\nThe uninstaller and the folder " + folder + " go as soon as this message is closed.",
-               "\r\n\r\nПрограмма удаления и папка " + folder + " удаляются, как только это сообщение будет закрыто.");
+    return Say("\r\n\r\nThe uninstaller and the folder " + folder +
+                   " will be removed as soon as this message is closed.",
+               "\r\n\r\nПрограмма удаления и папка " + folder +
+                   " будут удалены, как только это сообщение будет закрыто.");
 }
 
 std::string KeptFolderNote(const std::string& folder) {
@@ -464,7 +466,7 @@ TEST_F(Uninstall, Faults) {
          [&](const std::string& f) {
              return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
                     Say(" cannot be removed: it is read-only, or removing it is refused.",
-                        " не может быть удалён: он только для чтения, или его удаление запрещено.") +
+                        " не может быть удалён: он доступен только для чтения, или его удаление запрещено.") +
                     nothingRemoved;
          },
          3, Left::Whole,

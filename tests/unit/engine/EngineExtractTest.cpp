@@ -55,9 +55,11 @@ struct Resource {
 };
 
 // Kinds without a version, and every kind with the guard off or no installed
-// file, are written straight: a folder in the way of the temporary copy does
-// not matter to them.
-TEST_F(Extraction, StraightWrites) {
+// file, are written without a look at versions and without a question. A new
+// file is written straight (a folder in the way of the temporary copy does not
+// matter to it); an installed one is replaced through the temporary copy,
+// which is gone afterwards.
+TEST_F(Extraction, WritesWithoutAQuestion) {
     struct Case {
         const char* what;
         Resource resource;
@@ -77,15 +79,48 @@ TEST_F(Extraction, StraightWrites) {
     };
     for (const Case& c : cases) {
         const std::string target = folder_ / "file.bin";
+        const std::string temp = vq::TempFileNameFor(target);
         DeleteFileA(target.c_str());
+        RemoveDirectoryA(temp.c_str());
         // Installed: "newer" by any version field, so a guarded write would ask.
         if (c.installed) enginetest::WriteAll(target, "VQPAK\x01\xFF\x7F[langver]\r\n999\r\n");
-        CreateDirectoryA((folder_ / "~file.bin").c_str(), nullptr);
+        else CreateDirectoryA(temp.c_str(), nullptr);
         enginetest::BoxWatcher watcher;
         vq::ExtractResourceFile(c.resource.name, c.resource.type, target, c.guard);
         EXPECT_TRUE(watcher.Finish().empty()) << c.what;
         EXPECT_EQ(enginetest::ReadAll(target), enginetest::ResourceBytes(c.resource.name, c.resource.type)) << c.what;
+        if (c.installed) {
+            EXPECT_FALSE(enginetest::FileExists(temp)) << c.what;
+        }
         ExpectProgressUntouched(c.what);
+    }
+}
+
+// A temporary copy that an earlier, cut-off run left beside the target goes
+// before the target is written, whether the target is there or not; a folder
+// of that name is not the installer's and stays (the write then fails).
+TEST_F(Extraction, StaleTemporaryCopyIsRemovedFirst) {
+    struct Case {
+        const char* what;
+        Resource resource;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"pak over an installed file", {"pak301", "pak"}, true},
+        {"exe over an installed file", {"TOOL", "exe"}, true},
+        {"pak, nothing installed", {"pak301", "pak"}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string target = folder_ / "vqm0.pak";
+        const std::string temp = vq::TempFileNameFor(target);
+        DeleteFileA(target.c_str());
+        if (c.installed) enginetest::WriteAll(target, enginetest::PakBytes(300));
+        enginetest::WriteAll(temp, std::string(4096, 's'));  // a whole earlier copy, or half of one
+        enginetest::BoxWatcher watcher;
+        vq::ExtractResourceFile(c.resource.name, c.resource.type, target, true);
+        EXPECT_TRUE(watcher.Finish().empty()) << c.what;
+        EXPECT_EQ(enginetest::ReadAll(target), enginetest::ResourceBytes(c.resource.name, c.resource.type)) << c.what;
+        EXPECT_FALSE(enginetest::FileExists(temp)) << c.what;
     }
 }
 

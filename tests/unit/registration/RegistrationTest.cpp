@@ -202,8 +202,28 @@ TEST_F(Registration, FailedFileRunStopsBeforeTheShortcutsWithoutAMessage) {
     EXPECT_FALSE(Exists(c.UserStartMenuDirEn));
     EXPECT_TRUE(Exists(c.StartMenuDir)) << "created, and left empty";
     EXPECT_TRUE(Exists(c.InstallDir));
+    EXPECT_TRUE(Exists(c.InstallDir + "uninstall.exe")) << "in place before the entry that names it";
     EXPECT_FALSE(Exists(c.StartMenuDir + "Quonel.lnk"));
     EXPECT_FALSE(Exists(c.CommonDesktopDir + "Quonel.lnk"));
+}
+
+// An uninstaller that cannot be put in place: its message, and no entry that
+// would name it; nothing else is changed.
+TEST_F(Registration, UninstallerThatCannotBeWrittenLeavesNoEntry) {
+    auto& c = vq::SetupContext;
+    CreateDirectoryA(c.UserStartMenuDir.c_str(), nullptr);
+    CreateDirectoryA(c.InstallDir.c_str(), nullptr);
+    CreateDirectoryA((c.InstallDir + "uninstall.exe").c_str(), nullptr);  // a folder in its way
+    c.InstallFileList = "uninstall.exe;";
+    vqtest::BoxAnswerer answerer({""});
+    EXPECT_FALSE(vq::PerformInstallation(false));
+    const auto boxes = answerer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, unittest::InstallFailure(c.InstallDir + "uninstall.exe"));
+    EXPECT_FALSE(KeyExists());
+    EXPECT_TRUE(Exists(c.UserStartMenuDir)) << "old Start-menu folders untouched";
+    EXPECT_FALSE(Exists(c.StartMenuDir));
+    RemoveDirectoryA((c.InstallDir + "uninstall.exe").c_str());
 }
 
 }  // namespace

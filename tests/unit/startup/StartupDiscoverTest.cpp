@@ -208,7 +208,8 @@ TEST_F(Discover, EarlierEntryThatIsNoTextMeansNoEarlierInstallation) {
 }
 
 TEST_F(Discover, FolderOutsideTheCodePageComesAsItsShortForm) {
-    // A user folder with Greek letters, outside code pages 1251 and 1252.
+    // A user folder with Greek letters, outside code pages 1251 and 1252;
+    // code page 65001 writes them, and there the folder comes as it is.
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     const std::wstring programs =
@@ -226,7 +227,8 @@ TEST_F(Discover, FolderOutsideTheCodePageComesAsItsShortForm) {
     wchar_t shortForm[MAX_PATH] = {};
     ASSERT_GT(GetShortPathNameW(programs.c_str(), shortForm, MAX_PATH), 0u);
     char expected[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, shortForm, -1, expected, MAX_PATH, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, GetACP() == CP_UTF8 ? programs.c_str() : shortForm, -1, expected, MAX_PATH,
+                        nullptr, nullptr);
     EXPECT_EQ(found, std::string(expected) + "\\");
     EXPECT_EQ(found.find('?'), std::string::npos) << found;
     EXPECT_NE(GetFileAttributesA(found.c_str()), INVALID_FILE_ATTRIBUTES) << "names the folder: " << found;
