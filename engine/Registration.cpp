@@ -190,18 +190,24 @@ bool PerformInstallation(bool createDesktopShortcut) {
             DeleteFolderTree(c.StartMenuDir);
         }
         CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
+        // A Start-menu folder that is still a link (where the system cannot
+        // remove one as a link) gets no shortcuts, as a failed shortcut gets
+        // none: nothing is written through it.
+        const bool startMenuOwn = !IsReachedThroughLink(c.StartMenuDir);
         CreateInstallFolder(c.InstallDir);
 
         if (!InstallFiles()) return false;
 
         const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
         const Utf16Text startMenu = SystemText(c.StartMenuDir);
-        CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
+        if (startMenuOwn) CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
         if (createDesktopShortcut) {
             CreateShellLink(program, SystemText(c.CommonDesktopDir) + name + ".lnk", "", description, 0);
         }
-        CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
-                        startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        if (startMenuOwn) {
+            CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
+                            startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        }
         const int size = FolderSizeKb(c.InstallDir);
         if (size != -1) registry.WriteInteger("EstimatedSize", size);
         registry.CloseKey();
@@ -209,7 +215,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             registry.DeleteKey(c.WowUninstallKey);
         }
-        WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
+        if (startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
         return true;
     } catch (const std::exception&) {
         ShowErrorMessage(kRightsEn, kRightsRu);

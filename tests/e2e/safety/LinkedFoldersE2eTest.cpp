@@ -21,6 +21,11 @@ std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 
 std::string UserStartMenuDir() { return e2e::ShellFolder(HKEY_CURRENT_USER, "Programs") + "Quonel\\"; }
 
+// Whether anything stands at the UTF-8 path (names in the run's language).
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string StripLast(std::string path) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
     return path;
@@ -65,39 +70,30 @@ protected:
         Clear("C:\\ProgramData\\Quonel\\");
         e2e::RemoveInstallation(kTarget);
     }
-    // A whole installation into `folder` through the wizard, both options off.
-    void InstallInto(const std::string& folder) {
-        e2e::InstallerRun run(Installer());
-        ASSERT_TRUE(run.OpenWizard());
-        run.AcceptLicence();
-        run.Confirm(folder, false, false);
-        auto closing = run.WaitForClosingMessage();
-        ASSERT_TRUE(closing) << "no closing message";
-        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
-        run.Close(*closing);
-        EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
-    }
+    void InstallInto(const std::string& folder) { e2e::InstallWithoutOptions(Installer(), folder); }
 };
 
-// The old Start-menu folders go (they are the installer's), but a link that
-// stands for one, or a link inside a real one, costs nothing of its target.
+// The old Start-menu folders go (they are the installer's), but a link inside
+// a real one, or a link that stands for one, costs nothing of its target, and
+// nothing is written through a link that stays.
 TEST_F(LinkedFolders, OldStartMenuFoldersGoWithoutFollowingLinks) {
-    MakeCanaries(kCanaries + "user\\");
     MakeCanaries(kCanaries + "folder\\");
     MakeCanaries(kCanaries + "file\\");
-    ASSERT_TRUE(Plant(StripLast(UserStartMenuDir()), kCanaries + "user"));
-    CreateDirectoryA(e2e::StartMenuDir().c_str(), nullptr);
-    ASSERT_TRUE(Plant(e2e::StartMenuDir() + "old", kCanaries + "folder"));
-    ASSERT_TRUE(Plant(e2e::StartMenuDir() + "old.txt", kCanaries + "file\\canary.txt"));
-    e2e::WriteFileBytes(e2e::StartMenuDir() + "stale.lnk", {'o', 'l', 'd'});
+    MakeCanaries(kCanaries + "common\\");
+    CreateDirectoryA(UserStartMenuDir().c_str(), nullptr);
+    ASSERT_TRUE(Plant(UserStartMenuDir() + "old", kCanaries + "folder"));
+    ASSERT_TRUE(Plant(UserStartMenuDir() + "old.txt", kCanaries + "file\\canary.txt"));
+    e2e::WriteFileBytes(UserStartMenuDir() + "stale.lnk", {'o', 'l', 'd'});
+    ASSERT_TRUE(Plant(StripLast(e2e::StartMenuDir()), kCanaries + "common"));
 
     InstallInto(kTarget);
 
-    ExpectCanaries(kCanaries + "user\\", "behind the user's Start-menu folder, a link");
-    ExpectCanaries(kCanaries + "folder\\", "behind a folder link inside the all-users folder");
-    ExpectCanaries(kCanaries + "file\\", "behind a file link inside the all-users folder");
-    EXPECT_FALSE(e2e::FileExists(e2e::StartMenuDir() + "stale.lnk")) << "the old folder's own files go";
-    EXPECT_TRUE(e2e::FileExists(e2e::StartMenuDir() + e2e::UninstallLinkName())) << "the new shortcuts are made";
+    ExpectCanaries(kCanaries + "folder\\", "behind a folder link inside the user's Start-menu folder");
+    ExpectCanaries(kCanaries + "file\\", "behind a file link inside the user's Start-menu folder");
+    ExpectCanaries(kCanaries + "common\\", "behind the all-users Start-menu folder, a link");
+    EXPECT_FALSE(e2e::FileExists(UserStartMenuDir() + "stale.lnk")) << "the old folder's own files go";
+    EXPECT_FALSE(Exists(kCanaries + "common\\" + e2e::UninstallLinkName())) << "no shortcut through the link";
+    EXPECT_TRUE(e2e::FileExists(kTarget + "VQuonel.exe")) << "the installation itself went on";
 }
 
 // The user's Programs folder comes from the user's own registry: set to
