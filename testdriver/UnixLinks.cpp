@@ -5,6 +5,9 @@
 namespace testdriver {
 
 std::string UnixPathOf(const std::wstring& windowsPath) {
+    // Only a full path of a drive: a relative one would name a place that
+    // depends on the current folder.
+    if (windowsPath.size() < 4 || windowsPath[1] != L':' || windowsPath[2] != L'\\') return std::string();
     using UnixFileName = char*(__cdecl*)(const wchar_t*);
     const auto unixFileName = reinterpret_cast<UnixFileName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -45,9 +48,15 @@ bool RunUnixProgram(const wchar_t* program, std::wstring commandLine) {
 
 bool RemoveTreeFromUnix(const std::wstring& folder) {
     const std::string unixFolder = UnixPathOf(folder);
-    if (unixFolder.size() < 2) return false;
-    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (unixFolder.size() < 2 || unixFolder[0] != '/') return false;
+    // A link whose target is gone shows to no Windows program; it is removed
+    // all the same, and then there is nothing to wait for.
+    const bool visible = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!RunUnixProgram(L"Z:\\bin\\rm", L"/bin/rm -rf -- " + Quoted(unixFolder))) return false;
+    if (!visible) {
+        Sleep(200);
+        return true;
+    }
     for (int attempt = 0; attempt < 250; ++attempt) {
         if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
         Sleep(20);

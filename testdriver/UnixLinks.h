@@ -9,7 +9,8 @@
 
 namespace testdriver {
 
-// The Unix path of a Windows path of the prefix; empty outside Wine.
+// The Unix path of a full Windows path ("C:\\...") of the prefix; empty for any
+// other path and outside Wine.
 std::string UnixPathOf(const std::wstring& windowsPath);
 
 // Makes `link` a Unix symbolic link to the existing `target` (both Windows

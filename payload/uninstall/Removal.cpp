@@ -38,6 +38,15 @@ bool RemoveFile(const std::wstring& path, Report& report) {
 
 bool RemoveEmptyFolder(const std::wstring& path) { return winlib::IsGone(winlib::DeleteEmptyFolderNoFollow(path)); }
 
+// A link standing where the installer made a folder (the language folder, a
+// Start-menu folder) is not entered: what it points at is not the product's.
+// It is removed as the link itself where the system can do that; a link that
+// stays is no product file and is not reported as one.
+bool IsLink(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(WithoutBackslash(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // The names in a folder other than "." and "..".
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -60,6 +69,10 @@ bool IsLanguageFile(const std::wstring& name) {
 void RemoveLanguageFolder(const std::wstring& installDir, Report& report) {
     const std::wstring folder = installDir + Wide(kLanguageFolder);
     if (!IsFolder(folder)) return;
+    if (IsLink(folder)) {
+        winlib::DeleteEmptyFolderNoFollow(folder);
+        return;
+    }
     for (const std::wstring& name : FolderEntries(folder)) {
         if (IsLanguageFile(name) && RemoveFile(folder + L"\\" + name, report)) {
             ++report.filesRemoved;
@@ -297,7 +310,7 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
             if (RemoveFile(link, report)) report.desktopLinkRemoved = true;
         }
         for (const std::wstring& folder : work.startMenuDirs) {
-            if (!IsFolder(folder)) continue;
+            if (!IsFolder(folder) || IsLink(folder)) continue;
             for (const std::wstring& name : ProgramLinkNames()) {
                 if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
             }
@@ -312,7 +325,8 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
     } else {
         bool linksGone = true;
         for (const std::wstring& folder : work.startMenuDirs) {
-            if (!IsFolder(folder)) continue;
+            if (IsLink(folder)) winlib::DeleteEmptyFolderNoFollow(folder);
+            if (!IsFolder(folder) || IsLink(folder)) continue;
             for (const std::wstring& name : UninstallLinkNames()) {
                 if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
                 if (Exists(folder + name)) linksGone = false;

@@ -134,25 +134,32 @@ public:
         return folderHeld_ && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
 
-    // Writes the copy and keeps it held for reading; the writing handle is
-    // gone afterwards, as the system's loader shares the file with no writer.
+    // Writes the copy and keeps it held for reading, from then on without
+    // write or delete sharing: nobody can change, rename or replace it. The
+    // writing handle goes first, as the system's loader shares the file with
+    // no writer; that the file held is the one written is checked.
     bool WriteCopy(const std::vector<char>& bytes) {
         file_ = folder_ + L"\\" + Wide(kUninstallerFile);
-        winlib::FileHandle writer(CreateFileW(file_.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!writer) {
-            file_.clear();
-            return false;
+        BY_HANDLE_FILE_INFORMATION written = {};
+        {
+            winlib::FileHandle writer(CreateFileW(file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!writer) {
+                file_.clear();
+                return false;
+            }
+            // The file first: the folder goes once it is empty.
+            MoveFileExW(file_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            MoveFileExW(folder_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            if (!WriteAll(writer.Get(), bytes) || !GetFileInformationByHandle(writer.Get(), &written)) return false;
         }
-        // The file first: the folder goes once it is empty.
-        MoveFileExW(file_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        MoveFileExW(folder_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        if (!WriteAll(writer.Get(), bytes)) return false;
-        // Opened while the writer still holds the file: no moment without a
-        // holder that refuses deletion and renaming.
-        fileHeld_.Reset(CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        return fileHeld_ && SameFileObject(fileHeld_.Get(), writer.Get());
+        fileHeld_.Reset(CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION held = {};
+        return fileHeld_ && GetFileInformationByHandle(fileHeld_.Get(), &held) &&
+               held.dwVolumeSerialNumber == written.dwVolumeSerialNumber &&
+               held.nFileIndexHigh == written.nFileIndexHigh && held.nFileIndexLow == written.nFileIndexLow &&
+               !(held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
 
     // Starts the copy suspended, checks that what runs is the very file held

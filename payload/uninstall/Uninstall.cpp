@@ -79,6 +79,9 @@ int Uninstall() {
         return kFolderUnreachable;
     }
     if (!AnythingInstalled(work, ownFile)) {
+        // What a removal cut off after its files went leaves: this file alone
+        // in its folder. It goes, with the folder, once the box is closed.
+        if (!work.entryFound && IsLeftOverUninstaller(ownFile)) StartFinishingCopy(ownFile, true);
         ReportNothingInstalled();
         return kRemoved;
     }

@@ -98,6 +98,19 @@ bool IsPlainFullFolder(const std::wstring& path) {
     return !trimmed.empty() && SameText(WithoutBackslash(FullPath(trimmed)), trimmed) && !IsRootForm(trimmed);
 }
 
+// Strictly below the user's profile folder, in the path's own form and in its
+// long form. The profile's place is the system's record, which the user
+// cannot change.
+bool InsideUserProfile(const std::wstring& folder) {
+    const std::wstring profile = ShellFolderPath(CSIDL_PROFILE);
+    if (profile.empty()) return false;
+    const std::wstring path = WithoutBackslash(folder);
+    for (const std::wstring& form : {path, WithoutBackslash(LongPath(path))}) {
+        if (!SameOrInside(form, profile) || SameText(form, profile)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 unsigned long NativeView() {
@@ -237,11 +250,20 @@ Work FindWork(const std::wstring& ownFolder) {
     // The installer takes the programs and desktop folders from the registry's
     // shell folders; the shell's own answer is asked as well.
     const std::wstring shellFolders = Wide(kShellFoldersKey);
-    std::vector<std::wstring> programs = {ReadRegistryText(HKEY_LOCAL_MACHINE, shellFolders, L"Common Programs"),
-                                          ReadRegistryText(HKEY_CURRENT_USER, shellFolders, L"Programs"),
-                                          ShellFolderPath(CSIDL_COMMON_PROGRAMS), ShellFolderPath(CSIDL_PROGRAMS)};
-    for (const std::wstring& folder : programs) {
-        if (!IsPlainFullFolder(folder)) continue;
+    // The user's own programs folder comes from where the user can write (the
+    // user's registry, which the shell reads too): it is used only inside the
+    // user's profile, so that a value naming another place (C:\ProgramData,
+    // the Windows folder) cannot have this program delete there with
+    // administrator rights.
+    const struct {
+        std::wstring folder;
+        bool users;
+    } programs[] = {{ReadRegistryText(HKEY_LOCAL_MACHINE, shellFolders, L"Common Programs"), false},
+                    {ReadRegistryText(HKEY_CURRENT_USER, shellFolders, L"Programs"), true},
+                    {ShellFolderPath(CSIDL_COMMON_PROGRAMS), false},
+                    {ShellFolderPath(CSIDL_PROGRAMS), true}};
+    for (const auto& [folder, users] : programs) {
+        if (!IsPlainFullFolder(folder) || (users && !InsideUserProfile(folder))) continue;
         for (const char* name : {kProgramName, kProgramNameEn}) AddFolder(work.startMenuDirs, WithBackslash(folder) + Wide(name));
     }
     for (const std::wstring& folder : {ReadRegistryText(HKEY_LOCAL_MACHINE, shellFolders, L"Common Desktop"),

@@ -397,7 +397,7 @@ TEST_F(Uninstall, Faults) {
     const std::string driveAway = drive + ".away";
     const std::string nothingRemoved = Say("\r\nNothing has been removed.", "\r\nНичего не удалено.");
     HANDLE held = INVALID_HANDLE_VALUE;
-    HANDLE lock = nullptr;
+    std::unique_ptr<e2e::InstallerRun> installer;
     std::unique_ptr<Started> second;
     enum class Left { Whole, Kept, Nothing };
     struct Row {
@@ -483,7 +483,7 @@ TEST_F(Uninstall, Faults) {
          },
          5, Left::Whole,
          [&](const std::string&) { ASSERT_TRUE(MoveFileA(driveAway.c_str(), drive.c_str())); }},
-        {"a second uninstaller while the first one asks", kTarget, none, true,
+        {"a second uninstaller and an installer while the first one asks", kTarget, none, true,
          [&](const std::string& t) {
              second = std::make_unique<Started>();
              ASSERT_TRUE(second->Run("\"" + t + "uninstall.exe\""));
@@ -493,6 +493,17 @@ TEST_F(Uninstall, Faults) {
                         {Ok()}),
                     Ok());
              EXPECT_EQ(second->Wait(10000), std::optional<DWORD>(4));
+             // An installer started now finds the removal's lock too.
+             e2e::InstallerRun meanwhile(e2e::EnvPath("VQ_INSTALLER"));
+             auto busy = e2e::ExpectBox(
+                 meanwhile.Process().Id(), "Quonel",
+                 Say("Quonel is being installed or removed at the moment.\r\nPlease wait until that has finished, "
+                     "then start the installation again.",
+                     "Программа Quonel сейчас устанавливается или удаляется.\r\nДождитесь окончания и запустите "
+                     "установку снова."));
+             ASSERT_TRUE(busy);
+             Answer(busy, Ok());
+             EXPECT_EQ(meanwhile.WaitForEnd(), std::optional<DWORD>(0));
              ExpectInstallationWhole(false, t);
          },
          [&](const std::string& f) { return RemovedMessage(f, false) + GoesWhenClosed(f, true); }, 0, Left::Nothing,
@@ -503,11 +514,11 @@ TEST_F(Uninstall, Faults) {
          },
          true, none, [&](const std::string& f) { return RemovedMessage(f, false, 1) + GoesWhenClosed(f, true); }, 0,
          Left::Nothing, none},
-        // The installer's run holds the lock of the product's name.
+        // The installer holds its lock from its start to its end: here it waits on its wizard.
         {"an installation running", kTarget,
          [&](const std::string&) {
-             lock = CreateMutexW(nullptr, TRUE, L"Global\\VQuonel.SetupRun");
-             ASSERT_TRUE(lock);
+             installer = std::make_unique<e2e::InstallerRun>(e2e::EnvPath("VQ_INSTALLER"));
+             ASSERT_TRUE(installer->OpenWizard());
          },
          false, none,
          [&](const std::string&) {
@@ -518,9 +529,9 @@ TEST_F(Uninstall, Faults) {
          },
          4, Left::Whole,
          [&](const std::string&) {
-             ReleaseMutex(lock);
-             CloseHandle(lock);
-             lock = nullptr;
+             ASSERT_TRUE(installer->Click(e2e::kCancelLabel));
+             EXPECT_EQ(installer->WaitForEnd(10000), std::optional<DWORD>(0));
+             installer.reset();
          }},
     };
     for (const Row& row : rows) {
@@ -627,7 +638,7 @@ TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
         ExpectNothingLeft(kFolder);
     }
     copiesBefore_ = FinishingCopies();
-    // The product's uninstaller, started again from a folder of its own.
+    // The product's uninstaller, started again from a folder of its own with nothing else in it.
     const std::string folder = e2e::FreshTempFolder("vq-second-run");
     ASSERT_TRUE(CopyFileA(PayloadFile("uninstall.exe").c_str(), (folder + "uninstall.exe").c_str(), FALSE));
     Started& second = StartUninstaller(folder + "uninstall.exe");
@@ -639,8 +650,10 @@ TEST_F(Uninstall, SecondRunFindsNothingToRemove) {
                    {Ok()});
     Answer(box, Ok());
     EXPECT_EQ(second.Wait(10000), std::optional<DWORD>(0));
-    EXPECT_TRUE(e2e::FileExists(folder + "uninstall.exe")) << "it removes nothing, not even itself";
-    EXPECT_EQ(FinishingCopies(), copiesBefore_);
+    // Alone in its folder with no entry, it is a left-over: it goes, with the folder.
+    EXPECT_TRUE(vqtest::WaitUntil([&] { return !e2e::FolderExists(folder); }, 15000))
+        << "the left-over uninstaller and its folder are still there";
+    ExpectFinishingCopyScheduled();
     e2e::RemoveTree(folder);
 }
 
