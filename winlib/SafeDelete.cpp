@@ -74,6 +74,22 @@ std::wstring LongForm(const std::wstring& path) {
     return written != 0 && written < size ? std::wstring(buffer.data(), written) : path;
 }
 
+// The path a handle to `path` must name: the final path of its root (a
+// mapped network drive names its share there, a substituted drive its
+// folder) followed by the rest of the path in its long form.
+std::wstring ExpectedFinalPath(const std::wstring& path) {
+    const std::wstring full = LongForm(path);
+    const size_t root = RootLength(full);
+    if (root == 0) return full;
+    FileHandle rootHandle(CreateFileW(full.substr(0, root).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::wstring rootPath = rootHandle ? FinalPath(rootHandle.Get()) : std::wstring();
+    if (rootPath.empty()) return full;
+    if (rootPath.back() != L'\\') rootPath += L'\\';
+    return rootPath + full.substr(root);
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
@@ -110,7 +126,7 @@ OpenedEntry OpenEntry(const std::wstring& path, DWORD access, DWORD share) {
     // The handle must be the entry of this very path. Where the system
     // resolved a link on the way (or at the entry itself, as Wine does for
     // any link), the handle names another place.
-    if (!SamePath(FinalPath(entry.handle.Get()), LongForm(path))) {
+    if (!SamePath(FinalPath(entry.handle.Get()), ExpectedFinalPath(path))) {
         entry.failure = DeleteOutcome::KeptLink;
         entry.handle.Reset();
     }

@@ -164,6 +164,7 @@ bool IsProductName(const std::wstring& name) {
 // Whether the install folder holds anything that the installer did not put there.
 bool HoldsForeignFiles(const std::wstring& installDir) {
     for (const std::wstring& name : FolderEntries(installDir)) {
+        if (IsLink(installDir + name)) return true;  // the installer makes no link
         const bool folder = IsFolder(installDir + name);
         if (!IsProductName(name) || (folder != SameText(name, Wide(kLanguageFolder)))) return true;
     }

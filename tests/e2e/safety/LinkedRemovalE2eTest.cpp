@@ -146,24 +146,29 @@ protected:
 TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
     const std::string target = "C:\\Games\\Quonel Linked\\";
     const std::vector<std::string> linkNames = StartMenuNames();
+    // What the closing message must say of what stays (empty: nothing asked).
+    const std::string folderKept =
+        e2e::RussianRun() ? "сохранена: в ней есть файлы, установленные не с программой"
+                          : "has been kept: it holds files that were not installed with the program";
     const struct {
         const char* what;
+        std::string closingSays;
         std::function<std::vector<std::string>()> plant;
     } cases[] = {
-        {"the language folder is a link",
+        {"the language folder is a link", folderKept,
          [&]() {
              auto canaries = CanaryFolder(std::string(kCanaries) + "language\\", {"russian.lng", "english.lng"});
              PlantLink(target + "language", std::string(kCanaries) + "language");
              return canaries;
          }},
-        {"a payload file is a link",
+        {"a payload file is a link", target + "vqm0.pak",
          [&]() {
              auto canaries = CanaryFolder(std::string(kCanaries) + "files\\", {"vqm0.pak"});
              DeleteFileW(WideFromUtf8(target + "vqm0.pak").c_str());
              PlantLink(target + "vqm0.pak", canaries[0]);
              return canaries;
          }},
-        {"the user's Start-menu folder is a link",
+        {"the user's Start-menu folder is a link", "",
          [&]() {
              std::vector<std::string> names = linkNames;
              names.push_back("canary.txt");
@@ -171,7 +176,7 @@ TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
              PlantLink(UserPrograms() + "Quonel", std::string(kCanaries) + "menu");
              return canaries;
          }},
-        {"the user's registry names C:\\ProgramData as the programs folder",
+        {"the user's registry names C:\\ProgramData as the programs folder", "",
          [&]() {
              CreateDirectoryW(L"C:\\ProgramData", nullptr);
              std::vector<std::string> names = linkNames;
@@ -189,6 +194,9 @@ TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
         ASSERT_FALSE(canaries.empty());
         const std::string closing = Remove(target + "uninstall.exe");
         for (const std::string& canary : canaries) EXPECT_TRUE(CanaryIntact(canary)) << canary;
+        if (!c.closingSays.empty()) {
+            EXPECT_NE(closing.find(c.closingSays), std::string::npos) << closing;
+        }
         // What was the product's own went all the same.
         for (const char* name : {"VQuonel.exe", "vqf.pak", "riched32.dll"}) {
             EXPECT_FALSE(Exists(target + name)) << name << "\n" << closing;
