@@ -43,6 +43,7 @@ struct TSetupContext {
 
     // Folders and registry keys, set by DiscoverFolders.
     std::string InstallDir;
+    std::string ProgramFilesDir;  // the system's Program Files folder, with its final "\"
     std::string CommonDesktopDir;
     std::string CommonProgramsDir;
     std::string UserProgramsDir;

@@ -10,6 +10,7 @@
 #include "support/PackageDigest.h"
 #include "support/PackageFile.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/ShellUser.h"
 #include "winlib/TextUtil.h"
 
 #include "VQPayloadTable.h"
@@ -133,21 +134,10 @@ namespace {
 // installers start a program after installation: not with the installer's
 // administrator rights. False where the system offers no such shell token.
 bool StartAsShellUser(const std::string& program, const std::string& folder) {
-    HWND shell = GetShellWindow();
-    if (!shell) return false;
-    DWORD shellProcessId = 0;
-    GetWindowThreadProcessId(shell, &shellProcessId);
-    if (shellProcessId == 0 || shellProcessId == GetCurrentProcessId()) return false;
-    winlib::Handle shellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
-    if (!shellProcess) return false;
-    winlib::Handle shellToken;
-    if (!OpenProcessToken(shellProcess.Get(), TOKEN_DUPLICATE, shellToken.Receive())) return false;
-    winlib::Handle token;
     const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
                          TOKEN_ADJUST_SESSIONID;
-    if (!DuplicateTokenEx(shellToken.Get(), access, nullptr, SecurityImpersonation, TokenPrimary, token.Receive())) {
-        return false;
-    }
+    const winlib::Handle token = winlib::ShellUserToken(TokenPrimary, access);
+    if (!token) return false;
     const winlib::WideText application = winlib::WideFromAnsi(program);
     winlib::WideText commandLine = winlib::WideFromAnsi("\"" + program + "\"");
     const winlib::WideText currentFolder = winlib::WideFromAnsi(folder);

@@ -20,6 +20,7 @@
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/Owners.h"
+#include "winlib/SafeDelete.h"
 #include "winlib/TextUtil.h"
 
 namespace vq {
@@ -28,6 +29,10 @@ using winlib::DirectoryExists;
 using winlib::FileExists;
 
 namespace {
+
+// Deletes a file of the installer's own (a temporary copy) without following
+// a link that may stand under its name: a link goes as a link or stays.
+void DeleteOwnFile(const std::string& path) { winlib::DeleteFileNoFollow(winlib::SystemText(path).c_str()); }
 
 // Creates or overwrites `path` with the `size` bytes at `data` (the resource's
 // own locked memory), written in pieces of 256 KiB, each copied first into one
@@ -65,19 +70,18 @@ bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
         left -= piece;
     }
     if (!CloseHandle(file.Release())) written = false;
-    if (!written) DeleteFileA(path.c_str());
+    if (!written) DeleteOwnFile(path);
     return written;
 }
 
 // A temporary copy that an earlier run left beside the target when it was cut
-// off between writing the copy and moving it into place. Only a plain file
-// goes; a folder or a link under that name is not the installer's, stays, and
-// the write that needs the name then fails and says so.
+// off between writing the copy and moving it into place. A folder under that
+// name is not the installer's and stays; the write that needs the name then
+// fails and says so.
 void RemoveStaleCopy(const std::string& temp) {
     const DWORD attributes = GetFileAttributesA(temp.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
-    DeleteFileA(temp.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    DeleteOwnFile(temp);
 }
 
 // Moves the finished copy over the installed file in one step. A read-only
@@ -157,10 +161,10 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
                 }
             }
             if (!replace) {
-                DeleteFileA(temp.c_str());
+                DeleteOwnFile(temp);
             } else if (!ReplaceInstalledFile(temp, targetPath)) {
                 // Nothing reads a temporary copy later: it goes, and the installed file stays as it was.
-                DeleteFileA(temp.c_str());
+                DeleteOwnFile(temp);
                 failed = true;
             }
         }

@@ -20,6 +20,8 @@
 #include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/SafeDelete.h"
+#include "winlib/ShellUser.h"
 #include "winlib/TextUtil.h"
 
 namespace vq {
@@ -107,16 +109,13 @@ int FolderSizeKb(const std::string& folder) {
     return static_cast<int>(std::min<uint64_t>(total >> 10, 0x7FFFFFFF));
 }
 
+// Through the layer's deletion that follows no link: a link standing for the
+// folder, or one inside it, goes as a link (or stays where the system cannot
+// remove it as one), and nothing of what it points at is touched.
 void DeleteFolderTree(const std::string& folder) {
     const std::string path = StripTrailingBackslash(folder);
-    if (!DirectoryExists(folder) || !IsDeletableFolderPath(path)) return;
-    std::string from = path;
-    from.push_back('\0');  // a list of one path, ended by a second NUL
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    SHFileOperationA(&operation);
+    if (!IsDeletableFolderPath(path)) return;
+    winlib::DeleteTreeNoFollow(SystemText(path).c_str());
 }
 
 std::string FormatInstallDate() {
@@ -144,7 +143,14 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // programs hides and by which the next installation finds no earlier
         // folder. The progress window still shows uninstall.exe at its place in
         // the list.
-        CreateDirectoryA(c.InstallDir.c_str(), nullptr);
+        // Nothing is written through a link: an install folder that is one, or
+        // lies behind one, is refused before anything changes; the folder is
+        // then held, so that it cannot be renamed and swapped for a link while
+        // the files go in.
+        if (RefuseLinkedFolder(c.InstallDir)) return false;
+        CreateInstallFolder(c.InstallDir);
+        const winlib::FileHandle installFolder = winlib::OpenNoFollow(
+            SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (!WriteUninstallerFirst()) return false;
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
         winlib::KeyCloser closer(registry);
@@ -167,22 +173,41 @@ bool PerformInstallation(bool createDesktopShortcut) {
         registry.WriteInteger("NoModify", 1);
         registry.WriteInteger("NoRepair", 1);
 
-        DeleteFolderTree(c.UserStartMenuDirEn);
-        DeleteFolderTree(c.UserStartMenuDir);
-        DeleteFolderTree(c.StartMenuDir);
+        // The user's own Start menu is named by the user's registry, which any
+        // program of the user can change: its old folders go only inside the
+        // user's profile, and with the user's own rights where the desktop's
+        // unelevated token is at hand, so a folder redirected elsewhere costs
+        // nothing the user could not delete anyway. The all-users folder is
+        // the machine's (Common Programs, which only administrators write),
+        // unless there is none and it is the user's folder too.
+        {
+            const winlib::ActingAsShellUser asUser;
+            for (const std::string* folder : {&c.UserStartMenuDirEn, &c.UserStartMenuDir}) {
+                if (IsInsideUserProfile(*folder)) DeleteFolderTree(*folder);
+            }
+        }
+        if (c.CommonProgramsDir != c.UserProgramsDir || IsInsideUserProfile(c.StartMenuDir)) {
+            DeleteFolderTree(c.StartMenuDir);
+        }
         CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
-        CreateDirectoryA(c.InstallDir.c_str(), nullptr);
+        // A Start-menu folder that is still a link (where the system cannot
+        // remove one as a link) gets no shortcuts, as a failed shortcut gets
+        // none: nothing is written through it.
+        const bool startMenuOwn = !IsReachedThroughLink(c.StartMenuDir);
+        CreateInstallFolder(c.InstallDir);
 
         if (!InstallFiles()) return false;
 
         const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
         const Utf16Text startMenu = SystemText(c.StartMenuDir);
-        CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
+        if (startMenuOwn) CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
         if (createDesktopShortcut) {
             CreateShellLink(program, SystemText(c.CommonDesktopDir) + name + ".lnk", "", description, 0);
         }
-        CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
-                        startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        if (startMenuOwn) {
+            CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
+                            startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
+        }
         const int size = FolderSizeKb(c.InstallDir);
         if (size != -1) registry.WriteInteger("EstimatedSize", size);
         registry.CloseKey();
@@ -190,7 +215,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             registry.DeleteKey(c.WowUninstallKey);
         }
-        WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
+        if (startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
         return true;
     } catch (const std::exception&) {
         ShowErrorMessage(kRightsEn, kRightsRu);

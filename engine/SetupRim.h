@@ -37,6 +37,27 @@ bool UserIsAdministrator();
 // seam at which a test build stops the run the way a cut-off stops it.
 void AtInstallStep(const char* step, const std::string& path);
 
+// ---- Folders checked before the installer acts on them ----
+
+// Whether `folder` lies inside the user's own profile and is named there by
+// plain steps (no "." or ".."): where a folder that the user's registry names
+// may be deleted from.
+bool IsInsideUserProfile(const std::string& folder);
+// Whether the deepest existing part of `folder` is a link, lies behind one, or
+// is no folder: then nothing is written into it.
+bool IsReachedThroughLink(const std::string& folder);
+// When `folder` is reached through a link: says so (the user is to choose
+// another folder) and is true.
+bool RefuseLinkedFolder(const std::string& folder);
+// Makes the install folder with every missing folder above it. Below Program
+// Files they inherit its standing; elsewhere each gets the protected
+// descriptor (Administrators and SYSTEM full control, users read and
+// execute). An existing folder stays as it is. True when the folder exists.
+bool CreateInstallFolder(const std::string& folder);
+// Whether CreateInstallFolder gives the folders it makes for `folder` the
+// protected descriptor: everywhere but below ProgramFilesDir.
+bool MakesProtectedFolder(const std::string& folder);
+
 // ---- File version probes ----
 
 // Version fields of installed data files; 0 when the file is missing, cannot be

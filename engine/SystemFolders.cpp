@@ -130,6 +130,7 @@ bool DiscoverFolders() {
         c.StartMenuDir = c.CommonProgramsDir + (c.RussianLocale ? c.ProgramName : c.ProgramNameEn) + "\\";
         c.UserStartMenuDir = c.UserProgramsDir + c.ProgramName + "\\";
         c.UserStartMenuDirEn = c.UserProgramsDir + c.ProgramNameEn + "\\";
+        c.ProgramFilesDir = programFiles;
         c.InstallDir = programFiles + c.ShortName;
 
         const bool found = LookUpEarlierInstallation(registry, c.UninstallKey + c.ShortName);

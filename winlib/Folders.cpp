@@ -41,7 +41,7 @@ bool IsDeletableFolderPath(const std::string& path) {
     return path.find_first_not_of('\\', rootEnd) != std::string::npos;
 }
 
-bool ForceDirectories(const std::string& path) {
+bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security) {
     std::string folder = path;
     while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();  // "C:\" keeps its "\"
     if (folder.empty()) return false;
@@ -49,9 +49,9 @@ bool ForceDirectories(const std::string& path) {
     if (folder.back() == '\\') return false;  // a root that is not there
     const size_t cut = folder.find_last_of('\\');
     if (cut != std::string::npos && cut > 0) {
-        if (!ForceDirectories(folder.substr(0, cut + 1))) return false;
+        if (!ForceDirectories(folder.substr(0, cut + 1), security)) return false;
     }
-    return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
+    return CreateDirectoryA(folder.c_str(), security) || DirectoryExists(folder);
 }
 
 // The text in the ANSI code page; False when a character has no exact form

@@ -4,6 +4,8 @@
 // text; a final "\" is allowed.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace winlib {
@@ -19,7 +21,8 @@ bool IsAbsolutePath(const std::string& path);
 bool IsDeletableFolderPath(const std::string& path);
 // Creates the folder and all its missing parents; true when the folder exists
 // afterwards. Folders made before a failure stay.
-bool ForceDirectories(const std::string& path);
+// Each folder it makes gets `security` (nullptr: what the parent hands on).
+bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr);
 // `path` as ANSI text that names the same file or folder: the path itself
 // where the ANSI code page can write every character of it, otherwise its
 // short form (8.3 names), which the file system spells in letters the code

@@ -317,7 +317,10 @@ void TSetupForm::NextBitBtnClick() {
     // Only a full path names one folder for the files, the shortcuts and the
     // uninstall entry; a relative one cannot be made into that folder.
     const std::string& folder = SetupContext.InstallDir;
-    if (winlib::IsAbsolutePath(folder) && (winlib::DirectoryExists(folder) || winlib::ForceDirectories(folder))) {
+    // Nothing goes into a folder that is a link, or through one; a folder
+    // made here outside Program Files is closed to other users' changes.
+    if (winlib::IsAbsolutePath(folder) && vq::RefuseLinkedFolder(folder)) return;
+    if (winlib::IsAbsolutePath(folder) && vq::CreateInstallFolder(folder)) {
         SetupContext.InstallConfirmed = true;
         Close();
         return;

@@ -138,4 +138,16 @@ void InstallerRun::Close(const vqtest::MessageBoxInfo& box) {
     vqtest::WaitUntil([&] { return !IsWindow(box.handle); }, 5000);
 }
 
+void InstallWithoutOptions(const std::string& installer, const std::string& folder) {
+    InstallerRun run(installer);
+    ASSERT_TRUE(run.OpenWizard());
+    run.AcceptLicence();
+    run.Confirm(folder, false, false);
+    auto closing = run.WaitForClosingMessage();
+    ASSERT_TRUE(closing) << "no closing message";
+    EXPECT_EQ(closing->text, ClosingMessage(false));
+    run.Close(*closing);
+    EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
+}
+
 }  // namespace e2e

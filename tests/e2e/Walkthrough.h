@@ -61,4 +61,8 @@ private:
 // message box nor the progress window.
 HWND FindWizard(DWORD processId, int timeoutMs);
 
+// A whole installation by `installer` into `folder` through the wizard, both
+// options off, to its closing message and its end with exit code 0.
+void InstallWithoutOptions(const std::string& installer, const std::string& folder);
+
 }  // namespace e2e

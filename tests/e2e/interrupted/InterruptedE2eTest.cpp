@@ -63,18 +63,7 @@ protected:
         e2e::RemoveInstallation(kTarget);
     }
 
-    // A whole installation into kTarget through the wizard, both options off.
-    void InstallToTheEnd() {
-        e2e::InstallerRun run(Installer());
-        ASSERT_TRUE(run.OpenWizard());
-        run.AcceptLicence();
-        run.Confirm(kTarget, false, false);
-        auto closing = run.WaitForClosingMessage();
-        ASSERT_TRUE(closing) << "no closing message";
-        EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
-        run.Close(*closing);
-        EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
-    }
+    void InstallToTheEnd() { e2e::InstallWithoutOptions(Installer(), kTarget); }
 
     // The test build started with `stop`, walked through the wizard into
     // kTarget; true once it waits at that step.
