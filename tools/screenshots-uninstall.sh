@@ -14,13 +14,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VQ_BUILD_DIR:-$root/build}
 out=${1:-$build/screenshots-uninstall}
 source "$root/tools/lib/start.sh"
+source "$root/tools/lib/product.sh"
 vq_start "$build" "$build/wine/screenshots" vq_payload vqdrive
 
 rm -rf "$out"
 mkdir -p "$out"
 payload=$build/payload
 games=$WINEPREFIX/drive_c/Games
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VQuonel'
+key="HKLM\\$(product_fact kUninstallKey)"
 drive() { wine "$build/testdriver/vqdrive.exe" "$@" >/dev/null; }
 # shot NAME: the uninstaller's one box, once it is drawn, by its own X window
 # (Wine names a window's class after its program).

@@ -10,6 +10,7 @@ set -euo pipefail
 dir=$1 payload=$2 table=$3 vqdrive=$4
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$root/tools/lib/wine-env.sh"
+source "$root/tools/lib/product.sh"
 export WINEPREFIX=$dir LC_ALL=C.UTF-8 LANG=C.UTF-8
 "$root/tools/lib/make-prefix.sh" "$dir" win32 >/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -20,7 +21,7 @@ temp=$dir/drive_c/windows/temp
 rm -rf "$dir/drive_c/Games" "$temp"/vq-uninstall-*
 mkdir -p "$install"
 while read -r f _; do cp "$payload/$f" "$install/"; done <"$table"
-wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VQuonel' /v InstallLocation \
+wine reg add "HKLM\\$(product_fact kUninstallKey)" /v InstallLocation \
   /d 'C:\Games\Quonel' /f >/dev/null 2>&1
 
 wine 'C:\Games\Quonel\uninstall.exe' &
