@@ -18,7 +18,7 @@ namespace {
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const std::string kTarget = "C:\\Games\\Quonel Interrupted\\";
 const char* const kStepReached = "VQTest.StepReached";
-const char* const kRunLockName = "Global\\VQuonel.SetupRun";
+const char* const kRunLockName = "Global\\VQuonel.SetupRun";  // held by the installer's run and the uninstaller
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 std::string StoppingInstaller() { return e2e::EnvPath("VQ_STOPPING_INSTALLER"); }
@@ -179,27 +179,25 @@ TEST_F(Interrupted, CutOffRunsAreMadeWholeByTheNextOne) {
 }
 
 // A second installer while an installation or a removal runs says so, ends
-// and changes nothing; once the other run has ended (here cut off, so that
-// the lock it held is abandoned), the next installer opens its wizard.
+// and changes nothing; once the other run has ended (the installation cut
+// off, so that the lock it held is abandoned; the removal answered No), the
+// next installer opens its wizard.
 TEST_F(Interrupted, OneRunAtATime) {
-    struct Case {
-        const char* what;
-        bool installerRuns;  // otherwise the lock is held as the uninstaller holds it while it removes
-    };
-    const Case cases[] = {
-        {"another installation runs", true},
-        {"a removal runs", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const bool installerRuns : {true, false}) {
+        SCOPED_TRACE(installerRuns ? "another installation runs" : "a removal runs");
         e2e::RemoveInstallation(kTarget);
-        HANDLE removal = nullptr;
-        if (c.installerRuns) {
+        vqtest::Process uninstaller;
+        std::optional<vqtest::MessageBoxInfo> question;
+        if (installerRuns) {
             e2e::InstallerRun* run = nullptr;
             ASSERT_TRUE(StartStopping(run, "file:vqm3.pak"));
         } else {
-            removal = CreateMutexA(nullptr, TRUE, kRunLockName);
-            ASSERT_NE(removal, nullptr);
+            // The uninstaller holds the lock from before its question on.
+            InstallToTheEnd();
+            ASSERT_TRUE(uninstaller.Start("\"" + kTarget + "uninstall.exe\""));
+            question = vqtest::WaitForMessageBox(uninstaller.Id(), 30000);
+            ASSERT_TRUE(question) << "the uninstaller asks nothing";
+            ASSERT_EQ(question->buttons.size(), 2u) << question->text;
         }
         {
             e2e::InstallerRun second(Installer());
@@ -209,13 +207,16 @@ TEST_F(Interrupted, OneRunAtATime) {
             EXPECT_EQ(second.WaitForEnd(), std::optional<DWORD>(0));
             EXPECT_EQ(e2e::FindWizard(second.Process().Id(), 0), nullptr);
         }
-        if (c.installerRuns) {
+        if (installerRuns) {
             EXPECT_FALSE(e2e::FileExists(kTarget + "vqm3.pak")) << "the second installer wrote nothing";
             Cut();
         } else {
-            EXPECT_FALSE(e2e::FolderExists(kTarget));
-            ReleaseMutex(removal);
-            CloseHandle(removal);
+            for (const vqpayload::File& file : vqpayload::kFiles) {
+                EXPECT_EQ(e2e::ReadFileBytes(kTarget + file.name), e2e::ReadFileBytes(e2e::PayloadFile(file.name)))
+                    << file.name;
+            }
+            vqtest::AnswerMessageBox(*question, question->buttons[1]);  // No: the removal ends, nothing removed
+            EXPECT_EQ(uninstaller.Wait(30000), std::optional<DWORD>(1));
         }
         e2e::InstallerRun next(Installer());
         EXPECT_TRUE(next.OpenWizard()) << "the lock is free again";
