@@ -44,8 +44,12 @@ void DeleteOwnFile(const std::string& path) { winlib::DeleteFileNoFollow(winlib:
 // written as fast as CopyFileA writes it or faster. A file that could not be
 // written whole is removed again, so that no truncated copy stays behind under
 // the name. The file must not exist yet (CREATE_NEW): whatever stands under
-// the name, a link among them, is never opened.
-bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
+// the name, a link among them, is never opened. A copy that is to replace an
+// installed file (`durable`) reaches the disk before it is closed, and the
+// move over the installed file returns only once it is on the disk: after a
+// power cut the name stands for the old file or the whole new one, never for
+// a new one whose data never arrived.
+bool WriteWholeFile(const std::string& path, const void* data, DWORD size, bool durable) {
     constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
     winlib::FileHandle file(
@@ -69,6 +73,7 @@ bool WriteWholeFile(const std::string& path, const void* data, DWORD size) {
         next += piece;
         left -= piece;
     }
+    if (written && durable && !FlushFileBuffers(file.Get())) written = false;
     if (!CloseHandle(file.Release())) written = false;
     if (!written) DeleteOwnFile(path);
     return written;
@@ -92,7 +97,7 @@ bool ReplaceInstalledFile(const std::string& temp, const std::string& targetPath
     const DWORD attributes = GetFileAttributesA(targetPath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     AtInstallStep("replace", targetPath);
-    return MoveFileExA(temp.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExA(temp.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool IsVersionedKind(const std::string& type) {
@@ -143,8 +148,8 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
         const std::string temp = TempFileNameFor(targetPath);
         RemoveStaleCopy(temp);
         if (!FileExists(targetPath)) {
-            failed = !WriteWholeFile(targetPath, resource.Data(), resource.Size());
-        } else if (!WriteWholeFile(temp, resource.Data(), resource.Size())) {
+            failed = !WriteWholeFile(targetPath, resource.Data(), resource.Size(), false);
+        } else if (!WriteWholeFile(temp, resource.Data(), resource.Size(), true)) {
             failed = true;
         } else {
             bool replace = true;
