@@ -34,9 +34,9 @@ fi
 # whose UTF-8 forms give the programs under Wine code page 65001 (Russian and
 # English mode). Made one by one with localedef: locale-gen would rebuild the
 # archive from /etc/locale.gen and drop the ones made here.
-for spec in ru_RU kk_KZ ka_GE; do
-  if ! locale -a 2>/dev/null | grep -qi "^${spec}\.utf-\?8\$"; then
-    localedef -i "$spec" -f UTF-8 "$spec.UTF-8"
+for name in ru_RU kk_KZ ka_GE; do
+  if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8\$"; then
+    localedef -i "$name" -f UTF-8 "$name.UTF-8"
   fi
 done
 echo "machine ready"
