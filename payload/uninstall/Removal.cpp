@@ -197,7 +197,7 @@ bool DeleteProgramFile(ProgramFile& program) {
     return gone;
 }
 
-bool DeleteEntry() {
+bool DeleteUninstallEntry() {
     winlib::RegKey entry;
     const std::wstring key = Wide(kUninstallKey);
     const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | NativeView(), entry.Receive());
@@ -335,7 +335,7 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
             if (IsFolder(folder) && RemoveEmptyFolder(folder)) report.startMenuRemoved = true;
         }
         // With no folder known, nothing tells that the product is gone: the entry stays.
-        if (work.entryFound && !dir.empty() && linksGone) report.entryRemoved = DeleteEntry();
+        if (work.entryFound && !dir.empty() && linksGone) report.entryRemoved = DeleteUninstallEntry();
         const bool entryGone = !work.entryFound || report.entryRemoved;
         if (!uninstaller.empty() && Exists(uninstaller)) {
             if (!entryGone || !linksGone) {
