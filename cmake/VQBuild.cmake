@@ -6,8 +6,11 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # Compiler settings of every target of our own: warnings as errors, texts of
 # the sources (UTF-8) stored as Windows-1251, static runtime, ANSI API.
 # Small code: the installer's own code is part of its overhead over the
-# payload, so it is built for size, unused sections are dropped and symbols
-# stripped; the system's printf is used rather than the runtime's own.
+# payload, so it is built for size, unused functions are dropped and symbols
+# stripped; the system's printf is used rather than the runtime's own. Data
+# gets no section of its own: the compiler would then put every
+# zero-initialised object (the checksum tables, 8 KiB) in a data section of
+# the file rather than in .bss.
 # Sections start on page boundaries in the file, so that Wine maps the payload
 # from the file rather than reading it all into private memory at start.
 # Reproducible: the linker writes no time stamps (PE header, export directory),
@@ -16,7 +19,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # wherever and whenever they are built.
 function(vq_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
-                         -Os -ffunction-sections -fdata-sections
+                         -Os -ffunction-sections
                          -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
