@@ -51,6 +51,21 @@ lay_out() {
   wine reg add "$key" /v DisplayName /d Quonel /f /reg:64 >/dev/null 2>&1
 }
 
+# remove_and_shoot NAME: the uninstaller started in the installation's
+# folder, its question answered Yes, its closing box taken as NAME.
+remove_and_shoot() {
+  local run
+  start_in Quonel uninstall.exe &
+  run=$!
+  drive wait-window '#32770' 20000
+  drive answer-box "$yes"
+  sleep 1
+  drive wait-window '#32770' 20000
+  shot "$1"
+  drive answer-box "$ok"
+  wait "$run" || true
+}
+
 for loc in ru en; do
   if [ "$loc" = ru ]; then
     export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 yes=Да ok=ОК
@@ -79,15 +94,7 @@ for loc in ru en; do
   drive wait-window TVQMainForm 20000
   stopped=$(program_pid)
   kill -STOP $stopped
-  start_in Quonel uninstall.exe &
-  run=$!
-  drive wait-window '#32770' 20000
-  drive answer-box "$yes"
-  sleep 1
-  drive wait-window '#32770' 20000
-  shot "$loc-3-program-still-running"
-  drive answer-box "$ok"
-  wait "$run" || true
+  remove_and_shoot "$loc-3-program-still-running"
   kill -CONT $stopped
   wait "$program" || true
 
@@ -107,15 +114,7 @@ for loc in ru en; do
   # shortcut stay with it.
   lay_out
   wine attrib +r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
-  start_in Quonel uninstall.exe &
-  run=$!
-  drive wait-window '#32770' 20000
-  drive answer-box "$yes"
-  sleep 1
-  drive wait-window '#32770' 20000
-  shot "$loc-5-file-kept"
-  drive answer-box "$ok"
-  wait "$run" || true
+  remove_and_shoot "$loc-5-file-kept"
   wine attrib -r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
 
   # The entry names a folder on drive R:, which this prefix does not have.
