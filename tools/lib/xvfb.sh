@@ -7,16 +7,25 @@ start_virtual_display() {
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      VQ_XVFB_PIDS="${VQ_XVFB_PIDS:-} $!"
-      export DISPLAY=":$n"
+      local pid=$!
+      # Another script may have taken the number between the look and the
+      # start: that server ends at once, and the next number is tried.
       for _ in $(seq 1 100); do
-        if [ -e "/tmp/.X11-unix/X${n}" ] && xdpyinfo >/dev/null 2>&1; then
+        if ! kill -0 "$pid" 2>/dev/null; then
+          break
+        fi
+        if [ -e "/tmp/.X11-unix/X${n}" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+          VQ_XVFB_PIDS="${VQ_XVFB_PIDS:-} $pid"
+          export DISPLAY=":$n"
           return 0
         fi
         sleep 0.1
       done
-      echo "Xvfb did not start on :$n" >&2
-      return 1
+      if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        echo "Xvfb did not start on :$n" >&2
+        return 1
+      fi
     fi
   done
   echo "no free X display number" >&2
