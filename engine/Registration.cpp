@@ -111,11 +111,13 @@ int FolderSizeKb(const std::string& folder) {
 
 // Through the layer's deletion that follows no link: a link standing for the
 // folder, or one inside it, goes as a link (or stays where the system cannot
-// remove it as one), and nothing of what it points at is touched.
+// remove it as one), and nothing of what it points at is touched. Read-only
+// entries go too, as the shell's delete takes them: a stale read-only shortcut
+// would otherwise keep the new one of its name from being saved.
 void DeleteFolderTree(const std::string& folder) {
     const std::string path = StripTrailingBackslash(folder);
     if (!IsDeletableFolderPath(path)) return;
-    winlib::DeleteTreeNoFollow(SystemText(path).c_str());
+    winlib::DeleteTreeNoFollow(SystemText(path).c_str(), winlib::ReadOnlyEntries::Remove);
 }
 
 std::string FormatInstallDate() {

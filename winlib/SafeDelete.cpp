@@ -143,6 +143,41 @@ DeleteOutcome Dispose(OpenedEntry& entry, DeleteOutcome success) {
     return marked ? success : FromError(error);
 }
 
+// The attributes that a caller may set through a handle (not the folder or
+// link bits, which only describe the entry).
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool SetAttributesThrough(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO basic = {};  // zero times: left as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
+}
+
+// Marks the opened entry for deletion. A read-only entry is first made
+// writable through the same handle (opened with FILE_WRITE_ATTRIBUTES), so
+// nothing but this very entry changes; it is made read-only again when it
+// cannot go after all.
+DeleteOutcome DisposeClearingReadOnly(OpenedEntry& entry) {
+    if (!(entry.attributes & FILE_ATTRIBUTE_READONLY)) return Dispose(entry, DeleteOutcome::Removed);
+    const DWORD settable = entry.attributes & kSettableAttributes;
+    if (!SetAttributesThrough(entry.handle.Get(), settable & ~FILE_ATTRIBUTE_READONLY)) {
+        const DWORD error = GetLastError();
+        entry.handle.Reset();
+        return error == ERROR_ACCESS_DENIED ? DeleteOutcome::KeptReadOnly : FromError(error);
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (SetFileInformationByHandle(entry.handle.Get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
+        entry.handle.Reset();
+        return DeleteOutcome::Removed;
+    }
+    const DWORD error = GetLastError();
+    SetAttributesThrough(entry.handle.Get(), settable);
+    entry.handle.Reset();
+    return FromError(error);
+}
+
 // The attributes the entry's name shows, before it is opened.
 bool Look(const std::wstring& path, DWORD& attributes, DeleteOutcome& failure) {
     attributes = GetFileAttributesW(path.c_str());
@@ -161,7 +196,7 @@ DeleteOutcome RemoveLink(const std::wstring& path) {
     return Dispose(link, IsReparseTagNameSurrogate(link.tag) ? DeleteOutcome::RemovedLink : DeleteOutcome::Removed);
 }
 
-DeleteOutcome DeleteEntry(const std::wstring& asked, Kind kind) {
+DeleteOutcome DeleteEntry(const std::wstring& asked, Kind kind, ReadOnlyEntries readOnly = ReadOnlyEntries::Keep) {
     const std::wstring path = WithoutFinalBackslash(asked);
     if (!NamesAnEntry(path)) return DeleteOutcome::KeptRefused;
     DWORD look = 0;
@@ -169,7 +204,9 @@ DeleteOutcome DeleteEntry(const std::wstring& asked, Kind kind) {
     if (!Look(path, look, failure)) return failure;
     if (look & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLink(path);
 
-    OpenedEntry entry = OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    const DWORD attributeAccess =
+        readOnly == ReadOnlyEntries::Remove ? FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES : FILE_READ_ATTRIBUTES;
+    OpenedEntry entry = OpenEntry(path, DELETE | attributeAccess | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!entry.Valid()) return entry.failure;
     if (entry.IsLink()) {  // swapped for a link after the look: the handle is the link itself
@@ -179,6 +216,7 @@ DeleteOutcome DeleteEntry(const std::wstring& asked, Kind kind) {
     if ((kind == Kind::File && entry.IsFolder()) || (kind == Kind::Folder && !entry.IsFolder())) {
         return DeleteOutcome::KeptOtherKind;
     }
+    if (readOnly == ReadOnlyEntries::Remove) return DisposeClearingReadOnly(entry);
     if (!entry.IsFolder() && (entry.attributes & FILE_ATTRIBUTE_READONLY)) return DeleteOutcome::KeptReadOnly;
     return Dispose(entry, DeleteOutcome::Removed);
 }
@@ -188,7 +226,7 @@ void Record(TreeDeletion& tree, const std::wstring& path, DeleteOutcome outcome)
     (IsGone(outcome) ? tree.removed : tree.kept).push_back(DeletedEntry{path, outcome});
 }
 
-void DeleteTree(const std::wstring& path, TreeDeletion& tree);
+void DeleteTree(const std::wstring& path, TreeDeletion& tree, ReadOnlyEntries readOnly);
 
 // The names in a folder and the attributes they show, read through the
 // handle that holds it. False when the folder cannot be read.
@@ -212,7 +250,7 @@ bool ListHeldFolder(HANDLE folder, std::vector<std::pair<std::wstring, DWORD>>& 
 
 // Deletes everything in a folder that this process holds open. False when
 // the folder could not be read.
-bool EmptyHeldFolder(HANDLE handle, const std::wstring& folder, TreeDeletion& tree) {
+bool EmptyHeldFolder(HANDLE handle, const std::wstring& folder, TreeDeletion& tree, ReadOnlyEntries readOnly) {
     std::vector<std::pair<std::wstring, DWORD>> entries;
     if (!ListHeldFolder(handle, entries)) return false;
 
@@ -222,18 +260,18 @@ bool EmptyHeldFolder(HANDLE handle, const std::wstring& folder, TreeDeletion& tr
             Record(tree, child, RemoveLink(child));
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             TreeDeletion below;
-            DeleteTree(child, below);
+            DeleteTree(child, below, readOnly);
             tree.removed.insert(tree.removed.end(), below.removed.begin(), below.removed.end());
             tree.kept.insert(tree.kept.end(), below.kept.begin(), below.kept.end());
             Record(tree, child, below.folder);
         } else {
-            Record(tree, child, DeleteEntry(child, Kind::File));
+            Record(tree, child, DeleteEntry(child, Kind::File, readOnly));
         }
     }
     return true;
 }
 
-void DeleteTree(const std::wstring& path, TreeDeletion& tree) {
+void DeleteTree(const std::wstring& path, TreeDeletion& tree, ReadOnlyEntries readOnly) {
     DWORD look = 0;
     if (!Look(path, look, tree.folder)) return;
     if (look & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -246,7 +284,9 @@ void DeleteTree(const std::wstring& path, TreeDeletion& tree) {
     }
     // Held without delete sharing while its children go: nobody renames or
     // replaces it meanwhile.
-    OpenedEntry folder = OpenEntry(path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    const DWORD attributeAccess =
+        readOnly == ReadOnlyEntries::Remove ? FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES : FILE_READ_ATTRIBUTES;
+    OpenedEntry folder = OpenEntry(path, DELETE | FILE_LIST_DIRECTORY | attributeAccess | SYNCHRONIZE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!folder.Valid()) {
         tree.folder = folder.failure;
@@ -261,11 +301,17 @@ void DeleteTree(const std::wstring& path, TreeDeletion& tree) {
         tree.folder = DeleteOutcome::KeptOtherKind;
         return;
     }
-    if (!EmptyHeldFolder(folder.handle.Get(), path, tree)) {
+    AtFolderHeld(path);
+    if (!EmptyHeldFolder(folder.handle.Get(), path, tree, readOnly)) {
         tree.folder = DeleteOutcome::KeptFailed;
         return;
     }
-    tree.folder = tree.kept.empty() ? Dispose(folder, DeleteOutcome::Removed) : DeleteOutcome::KeptNotEmpty;
+    if (!tree.kept.empty()) {
+        tree.folder = DeleteOutcome::KeptNotEmpty;
+    } else {
+        tree.folder = readOnly == ReadOnlyEntries::Remove ? DisposeClearingReadOnly(folder)
+                                                          : Dispose(folder, DeleteOutcome::Removed);
+    }
 }
 
 }  // namespace
@@ -312,14 +358,14 @@ DeleteOutcome DeleteHeldFile(FileHandle& held) {
     return Dispose(entry, DeleteOutcome::Removed);
 }
 
-TreeDeletion DeleteTreeNoFollow(const std::wstring& asked) {
+TreeDeletion DeleteTreeNoFollow(const std::wstring& asked, ReadOnlyEntries readOnly) {
     TreeDeletion tree;
     const std::wstring path = WithoutFinalBackslash(asked);
     if (!NamesAnEntry(path)) {
         tree.folder = DeleteOutcome::KeptRefused;
         return tree;
     }
-    DeleteTree(path, tree);
+    DeleteTree(path, tree, readOnly);
     return tree;
 }
 

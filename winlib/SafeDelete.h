@@ -10,8 +10,10 @@
 // cannot be renamed or swapped while its children go.
 //
 // What happened is returned as values, so that a caller says only what is
-// true. Read-only entries stay (nothing is made writable to delete it).
-// Paths are full wide paths; a final "\" is allowed.
+// true. Read-only entries stay unless the caller asks for them to go too; then
+// the attribute is cleared through the handle already held, so it is never
+// cleared on anything but the entry meant. Paths are full wide paths; a final
+// "\" is allowed.
 #pragma once
 
 #include <windows.h>
@@ -65,10 +67,20 @@ struct TreeDeletion {
     std::vector<DeletedEntry> kept;                 // entries below it that stayed, each with its reason
 };
 
+enum class ReadOnlyEntries {
+    Keep,    // a read-only entry stays (KeptReadOnly), and so do the folders above it
+    Remove,  // a read-only entry goes too, its attribute cleared through the handle held
+};
+
 // Deletes a folder with everything in it. Links inside are removed as links
 // or kept, never entered; a start folder that is a link is never entered
 // either. Entries that cannot go stay, and so do the folders above them.
-TreeDeletion DeleteTreeNoFollow(const std::wstring& path);
+TreeDeletion DeleteTreeNoFollow(const std::wstring& path, ReadOnlyEntries readOnly = ReadOnlyEntries::Keep);
+
+// Called while the tree deletion holds `folder` open to empty it, before the
+// first of its entries goes. The layer's own definition does nothing; a test
+// program defines its own to act on the folder at that very moment.
+void AtFolderHeld(const std::wstring& folder);
 
 // Opens an existing entry by its own name, not followed, with the given
 // access and sharing, and only when the handle is that very entry (nothing on

@@ -7,11 +7,28 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "UnixLinks.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/SafeDelete.h"
+
+namespace {
+
+// What the test does at the moment a tree deletion holds a folder (the layer's
+// seam, defined below for this program).
+std::function<void(const std::wstring&)> atFolderHeld;
+
+}  // namespace
+
+namespace winlib {
+
+void AtFolderHeld(const std::wstring& folder) {
+    if (atFolderHeld) atFolderHeld(folder);
+}
+
+}  // namespace winlib
 
 namespace {
 
@@ -279,6 +296,71 @@ TEST_F(SafeDeleteTest, HeldAndReadOnlyFilesStayWithTheirFoldersAndTheRestGoes) {
     held.Reset();
     SetFileAttributesW(At(L"tree\\b\\readonly").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(winlib::DeleteTreeNoFollow(At(L"tree")).folder, DeleteOutcome::Removed);
+    EXPECT_FALSE(Exists(At(L"tree")));
+}
+
+// Asked to, the tree deletion takes read-only files and folders too, the
+// attribute cleared through the handle it holds; a held file still stays, and
+// a link still goes only as a link.
+TEST_F(SafeDeleteTest, ReadOnlyEntriesGoWhenAskedAndNothingBehindALink) {
+    for (const wchar_t* folder : {L"tree", L"tree\\a", L"tree\\locked"}) CreateDirectoryW(At(folder).c_str(), nullptr);
+    for (const wchar_t* file : {L"tree\\a\\readonly.lnk", L"tree\\locked\\readonly", L"tree\\locked\\held"}) {
+        WriteFile(At(file));
+        MakeReadOnly(file);
+    }
+    SetFileAttributesW(At(L"tree\\a").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    Link(L"tree\\file-link", L"canary.txt");
+    MakeReadOnly(L"canary.txt");
+    winlib::FileHandle held(CreateFileW(At(L"tree\\locked\\held").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    const winlib::TreeDeletion tree = winlib::DeleteTreeNoFollow(At(L"tree"), winlib::ReadOnlyEntries::Remove);
+    EXPECT_TRUE(Lists(tree.removed, At(L"tree\\a\\readonly.lnk"), DeleteOutcome::Removed));
+    EXPECT_TRUE(Lists(tree.removed, At(L"tree\\a"), DeleteOutcome::Removed));
+    EXPECT_TRUE(Lists(tree.removed, At(L"tree\\locked\\readonly"), DeleteOutcome::Removed));
+    EXPECT_TRUE(Lists(tree.kept, At(L"tree\\locked\\held"), DeleteOutcome::KeptInUse));
+    EXPECT_FALSE(Exists(At(L"tree\\a")));
+    EXPECT_FALSE(Exists(At(L"tree\\locked\\readonly")));
+    EXPECT_EQ(GetFileAttributesW(At(L"tree\\locked\\held").c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "a file that could not go is read-only again";
+    EXPECT_EQ(tree.folder, DeleteOutcome::KeptNotEmpty);
+    EXPECT_EQ(GetFileAttributesW(At(L"canary.txt").c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "the attribute of a link's target is never cleared";
+    ExpectCanariesIntact();
+
+    held.Reset();
+    EXPECT_EQ(winlib::DeleteTreeNoFollow(At(L"tree"), winlib::ReadOnlyEntries::Remove).folder,
+              Exists(At(L"tree\\file-link")) ? DeleteOutcome::KeptNotEmpty : DeleteOutcome::Removed);
+    EXPECT_FALSE(Exists(At(L"tree\\locked")));
+    SetFileAttributesW(At(L"canary.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ExpectCanariesIntact();
+}
+
+// While a folder is being emptied it is held without delete sharing: another
+// program cannot rename it away and put a link in its place meanwhile.
+TEST_F(SafeDeleteTest, AFolderBeingEmptiedCannotBeRenamed) {
+    for (const wchar_t* folder : {L"tree", L"tree\\sub"}) CreateDirectoryW(At(folder).c_str(), nullptr);
+    WriteFile(At(L"tree\\sub\\file"));
+    std::vector<std::wstring> heldFolders;
+    std::vector<DWORD> renameErrors;
+    atFolderHeld = [&](const std::wstring& folder) {
+        heldFolders.push_back(folder);
+        const std::wstring away = folder + L"-away";
+        const bool moved = MoveFileW(folder.c_str(), away.c_str()) != FALSE;
+        renameErrors.push_back(moved ? ERROR_SUCCESS : GetLastError());
+        if (moved) MoveFileW(away.c_str(), folder.c_str());
+    };
+    const winlib::TreeDeletion tree = winlib::DeleteTreeNoFollow(At(L"tree"));
+    atFolderHeld = nullptr;
+    EXPECT_EQ(tree.folder, DeleteOutcome::Removed);
+    ASSERT_EQ(heldFolders.size(), 2u) << "the seam is reached for each folder emptied";
+    EXPECT_EQ(heldFolders[0], At(L"tree"));
+    EXPECT_EQ(heldFolders[1], At(L"tree\\sub"));
+    for (const DWORD error : renameErrors) EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(Exists(At(L"tree-away")));
     EXPECT_FALSE(Exists(At(L"tree")));
 }
 
