@@ -9,7 +9,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "driver/Commons.h"
 #include "winlib/Folders.h"
@@ -102,12 +104,41 @@ bool MakesProtectedFolder(const std::string& folder) {
     return !StartsWithFolder(WidePath(folder), WidePath(SetupContext.ProgramFilesDir));
 }
 
+namespace {
+
+std::vector<std::string> foldersMade;
+
+// Makes the folders and notes each level that was missing and now exists.
+bool ForceAndNote(const std::string& folder, SECURITY_ATTRIBUTES* security) {
+    std::vector<std::string> missing;
+    for (std::string level = StripTrailingBackslash(folder); level.size() > 3 && !winlib::DirectoryExists(level);) {
+        missing.push_back(level);
+        const size_t cut = level.find_last_of('\\');
+        if (cut == std::string::npos) break;
+        level.erase(cut);
+    }
+    const bool made = winlib::ForceDirectories(folder, security);
+    for (const std::string& level : missing) {
+        if (winlib::DirectoryExists(level)) foldersMade.push_back(level);
+    }
+    return made;
+}
+
+}  // namespace
+
 bool CreateInstallFolder(const std::string& folder) {
     if (winlib::DirectoryExists(folder)) return true;
     // Below Program Files a new folder inherits that folder's standing.
-    if (!MakesProtectedFolder(folder)) return winlib::ForceDirectories(folder);
+    if (!MakesProtectedFolder(folder)) return ForceAndNote(folder, nullptr);
     winlib::ProtectedDescriptor descriptor;
-    return descriptor.Valid() && winlib::ForceDirectories(folder, descriptor.Attributes());
+    return descriptor.Valid() && ForceAndNote(folder, descriptor.Attributes());
+}
+
+std::vector<std::string> InstallFoldersMade() {
+    std::vector<std::string> made = foldersMade;
+    std::stable_sort(made.begin(), made.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return made;
 }
 
 }  // namespace vq

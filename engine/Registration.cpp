@@ -38,6 +38,10 @@ constexpr const char* kRightsEn =
     "You have no right to add/remove programs!\r\nPlease contact your system administrator.";
 constexpr const char* kRightsRu = "У Вас нет права устанавливать программы!\r\nОбратитесь к системному администратору.";
 
+// The uninstall shortcut's target: the file installed as "uninstall.exe"
+// (file names compare without regard to case), spelt as the shortcut shows it.
+constexpr const char* kUninstallLinkTarget = "Uninstall.exe";
+
 struct NoAdministrator : std::exception {
     const char* what() const noexcept override { return "no administrator"; }
 };
@@ -134,6 +138,9 @@ bool PerformInstallation(bool createDesktopShortcut) {
     const Utf16Text name = OwnText(ru ? c.ProgramName : c.ProgramNameEn);
     const Utf16Text description = OwnText(ru ? c.FullTitleRu : c.FullTitleEn);
     winlib::RegistryAccessor& registry = *c.Registry;
+    winlib::FileHandle installFolder;
+    bool uninstallerWritten = false;  // uninstall.exe was not there before this run wrote it
+    bool writingEntry = false;
     try {
         if (!c.IsAdmin) throw NoAdministrator();
         // The entry never names an uninstaller that is not there: uninstall.exe
@@ -151,10 +158,13 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // the files go in.
         if (RefuseLinkedFolder(c.InstallDir)) return false;
         CreateInstallFolder(c.InstallDir);
-        const winlib::FileHandle installFolder = winlib::OpenNoFollow(
-            SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        installFolder = winlib::OpenNoFollow(SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const bool uninstallerThere = winlib::FileExists(c.InstallDir + product::kUninstallerFile);
         if (!WriteUninstallerFirst()) return false;
+        uninstallerWritten = !uninstallerThere;
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
+        writingEntry = true;
         winlib::KeyCloser closer(registry);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         registry.OpenKey(c.UninstallKey + c.ShortName, true);
@@ -174,6 +184,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
         registry.WriteString("URLUpdateInfo", helpLink);
         registry.WriteInteger("NoModify", 1);
         registry.WriteInteger("NoRepair", 1);
+        writingEntry = false;
 
         // The user's own Start menu is named by the user's registry, which any
         // program of the user can change: its old folders go only inside the
@@ -207,7 +218,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
             CreateShellLink(program, SystemText(c.CommonDesktopDir) + name + ".lnk", "", description, 0);
         }
         if (startMenuOwn) {
-            CreateShellLink(SystemText(c.InstallDir + product::kUninstallerFile),
+            CreateShellLink(SystemText(c.InstallDir + kUninstallLinkTarget),
                             startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
         }
         const int size = FolderSizeKb(c.InstallDir);
@@ -220,6 +231,17 @@ bool PerformInstallation(bool createDesktopShortcut) {
         if (startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
         return true;
     } catch (const std::exception&) {
+        // A refused entry takes back what was written for it: the uninstaller
+        // it was to name and the folders made for it, where they are empty;
+        // what was there before stays. The values written before the refused
+        // one stay, as the registry took them.
+        if (writingEntry) {
+            installFolder.Reset();
+            if (uninstallerWritten) winlib::DeleteFileNoFollow(SystemText(c.InstallDir + product::kUninstallerFile).c_str());
+            for (const std::string& folder : InstallFoldersMade()) {
+                winlib::DeleteEmptyFolderNoFollow(SystemText(folder).c_str());
+            }
+        }
         ShowErrorMessage(kRightsEn, kRightsRu);
         return false;
     }

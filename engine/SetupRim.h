@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "winlib/TextUtil.h"
 
@@ -57,6 +58,10 @@ bool CreateInstallFolder(const std::string& folder);
 // Whether CreateInstallFolder gives the folders it makes for `folder` the
 // protected descriptor: everywhere but below ProgramFilesDir.
 bool MakesProtectedFolder(const std::string& folder);
+// The folders CreateInstallFolder made in this run (without a final "\"), the
+// deepest first: what a run that stops before anything is installed removes
+// again, where they are still empty.
+std::vector<std::string> InstallFoldersMade();
 
 // ---- File version probes ----
 

@@ -51,7 +51,7 @@ bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security) {
     if (cut != std::string::npos && cut > 0) {
         if (!ForceDirectories(folder.substr(0, cut + 1), security)) return false;
     }
-    return CreateDirectoryA(folder.c_str(), security) || DirectoryExists(folder);
+    return CreateFolderLevel(folder, security) || DirectoryExists(folder);
 }
 
 // The text in the ANSI code page; False when a character has no exact form

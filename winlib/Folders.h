@@ -19,6 +19,10 @@ bool IsAbsolutePath(const std::string& path);
 // A full path below a drive or share that a whole tree may be deleted from:
 // never a relative path, never a drive's or share's root.
 bool IsDeletableFolderPath(const std::string& path);
+// Makes one folder level with the given security attributes (none: the
+// parent's inheritance applies): CreateDirectoryA, as a seam of its own so
+// that a test build can see which descriptor each folder was made with.
+bool CreateFolderLevel(const std::string& path, SECURITY_ATTRIBUTES* security);
 // Creates the folder and all its missing parents; true when the folder exists
 // afterwards. Folders made before a failure stay.
 // Each folder it makes gets `security` (nullptr: what the parent hands on).

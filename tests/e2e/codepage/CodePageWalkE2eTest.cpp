@@ -12,6 +12,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
         const auto link = e2e::ReadShellLink(l.link);
         ASSERT_TRUE(link) << Utf8FromWide(l.link);
         EXPECT_TRUE(SameText(WideFromUtf8(link->target), l.target)) << link->target;
+        const std::wstring fileName = l.target.substr(l.target.rfind(L'\\') + 1);  // spelt as the installer does
+        const std::wstring target = WideFromUtf8(link->target);
+        EXPECT_EQ(target.substr(target.size() - std::min(target.size(), fileName.size())), fileName) << link->target;
         EXPECT_EQ(link->folder, Utf8FromWide(folder));
         EXPECT_EQ(link->description, Utf8FromWide(description));
     }

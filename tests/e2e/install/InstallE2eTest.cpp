@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -181,6 +182,10 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
         auto info = e2e::ReadShellLink(WideFromAnsi(l.link));
         ASSERT_TRUE(info) << l.link;
         EXPECT_EQ(_stricmp(info->target.c_str(), l.target.c_str()), 0) << info->target;
+        // The file name as the installer spells it: "Uninstall.exe" for the file uninstall.exe.
+        const std::string fileName = l.target.substr(l.target.rfind('\\') + 1);
+        EXPECT_EQ(info->target.substr(info->target.size() - std::min(info->target.size(), fileName.size())), fileName)
+            << info->target;
         EXPECT_EQ(info->folder, kTarget);
         EXPECT_EQ(info->description, description);
         EXPECT_EQ(_stricmp(info->icon.c_str(), l.target.c_str()), 0) << info->icon;

@@ -6,10 +6,12 @@ set -euo pipefail
 dir=$1
 loc=$2
 fail=0
-expect() {  # file, pattern, what
+expect() {  # file, pattern, what [case: the pattern's letter case counts too]
   local info
+  local flags=-qiE
+  [ "${4:-}" = case ] && flags=-qE
   info=$(lnkinfo "$dir/$1" 2>&1) || true
-  if ! grep -qiE "$2" <<<"$info"; then
+  if ! grep $flags "$2" <<<"$info"; then
     echo "FAIL: $1: $3 (pattern: $2)"
     sed 's/^/    /' <<<"$info"
     fail=1
@@ -26,6 +28,7 @@ for f in program.lnk desktop.lnk uninstall.lnk; do
 done
 expect program.lnk "Local path[[:space:]]*: C:\\\\Games\\\\Quonel Test\\\\VQuonel.exe" "target"
 expect program.lnk "Icon location[[:space:]]*: C:\\\\Games\\\\Quonel Test\\\\VQuonel.exe" "icon"
-expect uninstall.lnk "Local path[[:space:]]*: C:\\\\Games\\\\Quonel Test\\\\Uninstall.exe" "target"
+# The uninstall shortcut spells its target "Uninstall.exe" (the file is uninstall.exe).
+expect uninstall.lnk "Local path[[:space:]]*: C:\\\\Games\\\\Quonel Test\\\\Uninstall.exe" "target" case
 [ "$fail" = 0 ] && echo "all shortcuts read as expected"
 exit $fail

@@ -12,6 +12,15 @@
 #include "engine/SetupRim.h"
 #include "winlib/Folders.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testdoubles {
+// Each folder level the test build made, with the descriptor passed (SDDL).
+std::vector<std::pair<std::string, std::string>>& FoldersCreated();
+}  // namespace testdoubles
+
 namespace {
 
 using enginetest::WorkFolder;
@@ -75,10 +84,10 @@ TEST(InstallFolders, ReachedThroughALink) {
 }
 
 // Outside Program Files every folder the installer makes gets the protected
-// descriptor (read back as SDDL in the layer's own test); below Program Files
-// a new folder takes what that folder hands on. This Wine keeps no descriptor
-// given to CreateDirectory (a folder reads back with its default), so the
-// choice is shown here and the folders made are shown to exist.
+// descriptor; below Program Files a new folder takes what that folder hands
+// on. This Wine keeps no descriptor given to CreateDirectory (a folder reads
+// back with its default), so the test build's folder creation records the
+// descriptor each folder level was made with, as SDDL, where it is passed.
 TEST(InstallFolders, MadeWithTheProtectedDescriptorOutsideProgramFiles) {
     unittest::ResetSetupContext();
     vq::SetupContext.ProgramFilesDir = "C:\\Program Files\\";
@@ -96,13 +105,33 @@ TEST(InstallFolders, MadeWithTheProtectedDescriptorOutsideProgramFiles) {
     };
     for (const auto& c : cases) EXPECT_EQ(vq::MakesProtectedFolder(c.folder), c.protectedFolder) << c.folder;
 
+    constexpr char kProtected[] = "O:BAG:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
     WorkFolder work;
     vq::SetupContext.ProgramFilesDir = work / "Program Files\\";
     CreateDirectoryA((work / "Program Files").c_str(), nullptr);
-    for (const char* folder : {"Games\\Quonel\\", "Program Files\\VQuonel\\"}) {
-        EXPECT_TRUE(vq::CreateInstallFolder(work / folder)) << folder;
-        EXPECT_TRUE(winlib::DirectoryExists(work / folder)) << folder;
+    CreateDirectoryA((work / "Existing").c_str(), nullptr);
+    const struct {
+        const char* folder;
+        std::vector<const char*> made;  // each level made, the highest first
+        const char* sddl;
+    } made[] = {
+        {"Games\\Quonel\\", {"Games", "Games\\Quonel"}, kProtected},
+        {"Program Files\\Games\\VQuonel\\", {"Program Files\\Games", "Program Files\\Games\\VQuonel"}, ""},
+        {"Existing\\", {}, ""},  // an existing folder keeps what it has: nothing is made
+    };
+    auto& created = testdoubles::FoldersCreated();
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.folder);
+        created.clear();
+        EXPECT_TRUE(vq::CreateInstallFolder(work / m.folder));
+        EXPECT_TRUE(winlib::DirectoryExists(work / m.folder));
+        ASSERT_EQ(created.size(), m.made.size());
+        for (size_t i = 0; i < created.size(); ++i) {
+            EXPECT_EQ(created[i].first, work / m.made[i]);
+            EXPECT_EQ(created[i].second, m.sddl) << created[i].first;
+        }
     }
+    created.clear();
 }
 
 }  // namespace
