@@ -66,6 +66,21 @@ std::string Ansi(const std::string& utf8) {
     return out;
 }
 
+// The size in bytes the registry holds for a value of the native view, as a
+// reader of the raw data sees it; nullopt when it is missing.
+std::optional<DWORD> RegValueSize(const std::string& key, const char* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, vqtest::WideFromUtf8(key).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                      &opened) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    DWORD size = 0;
+    const LONG result = RegQueryValueExW(opened, vqtest::WideFromUtf8(name).c_str(), nullptr, nullptr, nullptr, &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    return size;
+}
+
 HWND WaitForProgram(int timeoutMs) {
     HWND found = nullptr;
     vqtest::WaitUntil([&] { return (found = FindWindowA("TVQMainForm", nullptr)) != nullptr; }, timeoutMs);
@@ -137,10 +152,16 @@ TEST_F(Install, FullRunLeavesAWorkingInstallation) {
         EXPECT_EQ(e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, v.name, &type), std::optional<std::string>(v.value))
             << v.name;
         EXPECT_EQ(type, v.type) << v.name;
+        // UTF-16 with its terminating NUL, as a reader of the raw value expects.
+        EXPECT_EQ(RegValueSize(kUninstallKey, v.name),
+                  std::optional<DWORD>(static_cast<DWORD>((vqtest::WideFromUtf8(v.value).size() + 1) * 2)))
+            << v.name;
     }
     // A text of the program's own, as the registry holds it (UTF-16).
-    EXPECT_EQ(e2e::RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"),
-              std::optional<std::string>(RussianRun() ? "Квонель-Софт" : "Quonel Soft"));
+    const std::string publisher = RussianRun() ? "Квонель-Софт" : "Quonel Soft";
+    EXPECT_EQ(e2e::RegReadText(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher"), std::optional<std::string>(publisher));
+    EXPECT_EQ(RegValueSize(kUninstallKey, "Publisher"),
+              std::optional<DWORD>(static_cast<DWORD>((vqtest::WideFromUtf8(publisher).size() + 1) * 2)));
     const struct {
         const char* name;
         DWORD value;
@@ -360,6 +381,30 @@ TEST_F(Install, FailingRegistryWriteShowsTheRightsMessage) {
     EXPECT_FALSE(e2e::RegRead(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"));
     EXPECT_FALSE(e2e::FileExists(std::string(kTarget) + "VQuonel.exe"));
     EXPECT_FALSE(e2e::FolderExists(StartMenuDir()));
+    // What was written for the refused entry is taken back: the uninstaller
+    // it was to name, and the folders made for it.
+    EXPECT_FALSE(e2e::FileExists(std::string(kTarget) + "uninstall.exe"));
+    EXPECT_FALSE(e2e::FolderExists(kTarget));
+    EXPECT_FALSE(e2e::FolderExists("C:\\Games")) << "made by this run too";
+}
+
+// The same refusal over an earlier installation: what was there before
+// stays, the uninstaller among it (replaced in place by the new one).
+TEST_F(Install, FailingRegistryWriteKeepsWhatWasThereBefore) {
+    CreateDirectoryA("C:\\Games", nullptr);
+    CreateDirectoryA(kTarget, nullptr);
+    const std::string uninstaller = std::string(kTarget) + "uninstall.exe";
+    CopyFileA(PayloadFile("uninstall.exe").c_str(), uninstaller.c_str(), FALSE);
+    InstallerRun run(e2e::EnvPath("VQ_REGFAIL_INSTALLER"));
+    ASSERT_TRUE(run.OpenWizard());
+    run.AcceptLicence();
+    run.Confirm(std::string(kTarget), false, false);
+    auto box = vqtest::WaitForMessageBox(run.Process().Id(), 30000);
+    ASSERT_TRUE(box);
+    run.Close(*box);
+    EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
+    EXPECT_TRUE(e2e::FileExists(uninstaller));
+    EXPECT_TRUE(e2e::FolderExists(kTarget));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "UnitSupport.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "product/Product.h"
 #include "testdriver/TestDriver.h"
 
 namespace {
@@ -205,6 +206,52 @@ TEST_F(Registration, FailedFileRunStopsBeforeTheShortcutsWithoutAMessage) {
     EXPECT_TRUE(Exists(c.InstallDir + "uninstall.exe")) << "in place before the entry that names it";
     EXPECT_FALSE(Exists(c.StartMenuDir + "Quonel.lnk"));
     EXPECT_FALSE(Exists(c.CommonDesktopDir + "Quonel.lnk"));
+}
+
+// The target a saved shell link names; empty when it cannot be read.
+std::wstring LinkTarget(const std::wstring& link) {
+    winlib::ComPtr<IShellLinkW> shell;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.ReceiveVoid()))) {
+        return L"";
+    }
+    winlib::ComPtr<IPersistFile> file;
+    if (FAILED(shell->QueryInterface(IID_IPersistFile, file.ReceiveVoid())) || FAILED(file->Load(link.c_str(), STGM_READ))) {
+        return L"";
+    }
+    wchar_t target[MAX_PATH] = {};
+    shell->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    return target;
+}
+
+// An old Start-menu folder whose stale shortcuts are read-only: the folder
+// goes with them, and the new shortcuts of the same names are saved. The
+// uninstall shortcut names "Uninstall.exe", the file installed as
+// uninstall.exe.
+TEST_F(Registration, ReadOnlyShortcutsInAnOldStartMenuFolderGiveWayToTheNewOnes) {
+    auto& c = vq::SetupContext;
+    c.CommonProgramsDir = root_ + "Programs\\";
+    c.UserProgramsDir = root_ + "User\\";
+    CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
+    const bool ru = c.RussianLocale;
+    const std::wstring startMenu = winlib::SystemText(c.StartMenuDir).c_str();
+    const std::wstring programLink = startMenu + winlib::OwnText(c.ProgramName).c_str() + L".lnk";
+    const std::wstring uninstallLink =
+        startMenu + winlib::OwnText(product::kUninstallLinkName.In(ru)).c_str() + L".lnk";
+    for (const std::wstring& link : {programLink, uninstallLink, startMenu + L"stale.txt"}) {
+        std::ofstream(link.c_str(), std::ios::binary) << "stale";
+        ASSERT_TRUE(SetFileAttributesW(link.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    c.InstallFileList = "uninstall.exe;";
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    vqtest::BoxAnswerer answerer({});
+    EXPECT_TRUE(vq::PerformInstallation(false));
+    EXPECT_TRUE(answerer.Finish().empty());
+    const std::wstring install = winlib::SystemText(c.InstallDir).c_str();
+    EXPECT_EQ(LinkTarget(programLink), install + L"VQuonel.exe");
+    EXPECT_EQ(LinkTarget(uninstallLink), install + L"Uninstall.exe");
+    EXPECT_EQ(GetFileAttributesW((startMenu + L"stale.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the old folder's own read-only files go";
+    CoUninitialize();
 }
 
 // An uninstaller that cannot be put in place: its message, and no entry that
