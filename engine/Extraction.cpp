@@ -34,27 +34,37 @@ namespace {
 // a link that may stand under its name: a link goes as a link or stays.
 void DeleteOwnFile(const std::string& path) { winlib::DeleteFileNoFollow(winlib::SystemText(path).c_str()); }
 
-// Creates or overwrites `path` with the `size` bytes at `data` (the resource's
-// own locked memory), written in pieces of 256 KiB, each copied first into one
-// buffer that the process keeps for all its files. Under Wine, writes straight
-// from the pages of the program's image ran well behind a plain copy (a 14 MiB
+enum class WriteResult {
+    Written,
+    NameTaken,  // something stands under the name already: nothing was opened
+    Failed,
+};
+
+// Creates `path` with the `size` bytes at `data` (the resource's own locked
+// memory), written in pieces of 256 KiB, each copied first into one buffer
+// that the process keeps for all its files. Under Wine, writes straight from
+// the pages of the program's image ran well behind a plain copy (a 14 MiB
 // package often took 40 ms against CopyFileA's 8 ms, the 240 MiB one up to
 // 700 ms), and a single write of a whole package at less than half its speed;
 // through one small buffer used again for every piece, each package was
 // written as fast as CopyFileA writes it or faster. A file that could not be
 // written whole is removed again, so that no truncated copy stays behind under
 // the name. The file must not exist yet (CREATE_NEW): whatever stands under
-// the name, a link among them, is never opened. A copy that is to replace an
-// installed file (`durable`) reaches the disk before it is closed, and the
-// move over the installed file returns only once it is on the disk: after a
-// power cut the name stands for the old file or the whole new one, never for
-// a new one whose data never arrived.
-bool WriteWholeFile(const std::string& path, const void* data, DWORD size, bool durable) {
+// the name, a link among them (even one whose target is missing), is never
+// opened. A copy that is to replace an installed file (`durable`) reaches the
+// disk before it is closed, and the move over the installed file returns only
+// once it is on the disk: after a power cut the name stands for the old file
+// or the whole new one, never for a new one whose data never arrived.
+WriteResult WriteWholeFile(const std::string& path, const void* data, DWORD size, bool durable) {
     constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));
     winlib::FileHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WriteResult::NameTaken
+                                                                            : WriteResult::Failed;
+    }
     const char* next = static_cast<const char*>(data);
     DWORD left = size;
     bool written = true;
@@ -76,17 +86,46 @@ bool WriteWholeFile(const std::string& path, const void* data, DWORD size, bool 
     if (written && durable && !FlushFileBuffers(file.Get())) written = false;
     if (!CloseHandle(file.Release())) written = false;
     if (!written) DeleteOwnFile(path);
-    return written;
+    return written ? WriteResult::Written : WriteResult::Failed;
 }
 
-// A temporary copy that an earlier run left beside the target when it was cut
-// off between writing the copy and moving it into place. A folder under that
-// name is not the installer's and stays; the write that needs the name then
-// fails and says so.
+// What stands under the temporary name beside a target: a copy that an
+// earlier run left when it was cut off between writing the copy and moving it
+// into place goes; so does an empty folder of that name. Both go through the
+// deletion that follows no link, so a link there stays and its target is
+// untouched; a folder with entries stays too.
 void RemoveStaleCopy(const std::string& temp) {
     const DWORD attributes = GetFileAttributesA(temp.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    DeleteOwnFile(temp);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        winlib::DeleteEmptyFolderNoFollow(winlib::SystemText(temp).c_str());
+    } else {
+        DeleteOwnFile(temp);
+    }
+}
+
+// Where "~name" is still taken (a folder with entries, a link, anything that
+// could not go), the copy takes the next name of the same form, "~~name" and
+// so on, where nothing stands yet.
+constexpr int kTemporaryNames = 8;
+
+// Writes the copy that is to replace an installed file under a temporary name
+// beside it; the name written, empty when no copy could be written.
+std::string WriteReplacementCopy(const std::string& targetPath, const void* data, DWORD size) {
+    std::string temp = targetPath;
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        temp = TempFileNameFor(temp);
+        if (attempt > 0 && GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        switch (WriteWholeFile(temp, data, size, true)) {
+            case WriteResult::Written:
+                return temp;
+            case WriteResult::NameTaken:
+                continue;
+            case WriteResult::Failed:
+                return std::string();
+        }
+    }
+    return std::string();
 }
 
 // Moves the finished copy over the installed file in one step. A read-only
@@ -145,11 +184,11 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
     if (!resource.Valid()) {
         failed = true;  // a resource the installer lacks is reported like a file that cannot be written
     } else {
-        const std::string temp = TempFileNameFor(targetPath);
-        RemoveStaleCopy(temp);
+        RemoveStaleCopy(TempFileNameFor(targetPath));
+        std::string temp;
         if (!FileExists(targetPath)) {
-            failed = !WriteWholeFile(targetPath, resource.Data(), resource.Size(), false);
-        } else if (!WriteWholeFile(temp, resource.Data(), resource.Size(), true)) {
+            failed = WriteWholeFile(targetPath, resource.Data(), resource.Size(), false) != WriteResult::Written;
+        } else if ((temp = WriteReplacementCopy(targetPath, resource.Data(), resource.Size())).empty()) {
             failed = true;
         } else {
             bool replace = true;

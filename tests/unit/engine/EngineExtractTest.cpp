@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "UnixLinks.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "support/SetupForm.h"
@@ -56,9 +57,9 @@ struct Resource {
 
 // Kinds without a version, and every kind with the guard off or no installed
 // file, are written without a look at versions and without a question. A new
-// file is written straight (a folder in the way of the temporary copy does not
-// matter to it); an installed one is replaced through the temporary copy,
-// which is gone afterwards.
+// file is written straight; an installed one, an executable among them, is
+// replaced through the temporary copy, which is gone afterwards. An empty
+// folder in the way of the temporary copy goes first.
 TEST_F(Extraction, WritesWithoutAQuestion) {
     struct Case {
         const char* what;
@@ -81,18 +82,91 @@ TEST_F(Extraction, WritesWithoutAQuestion) {
         const std::string target = folder_ / "file.bin";
         const std::string temp = vq::TempFileNameFor(target);
         DeleteFileA(target.c_str());
-        RemoveDirectoryA(temp.c_str());
         // Installed: "newer" by any version field, so a guarded write would ask.
         if (c.installed) enginetest::WriteAll(target, "VQPAK\x01\xFF\x7F[langver]\r\n999\r\n");
-        else CreateDirectoryA(temp.c_str(), nullptr);
+        ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr)) << c.what;
         enginetest::BoxWatcher watcher;
         vq::ExtractResourceFile(c.resource.name, c.resource.type, target, c.guard);
         EXPECT_TRUE(watcher.Finish().empty()) << c.what;
         EXPECT_EQ(enginetest::ReadAll(target), enginetest::ResourceBytes(c.resource.name, c.resource.type)) << c.what;
-        if (c.installed) {
-            EXPECT_FALSE(enginetest::FileExists(temp)) << c.what;
-        }
+        EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
         ExpectProgressUntouched(c.what);
+    }
+}
+
+// "~name" taken by what the installer did not make and cannot remove: a
+// folder with entries, a link (to a canary, or to a canary's place where
+// nothing is yet). Nothing is written through a link, nothing of the folder
+// goes, and the installed file is replaced through the next temporary name,
+// which is gone afterwards; a new file is written straight. A link at a new
+// file's own name is never written through either.
+TEST_F(Extraction, TemporaryNameTakenByWhatIsNotTheInstallers) {
+    enum class InTheWay { FolderWithEntries, Link, LinkToNothing, LinkAtTheNewFile };
+    struct Case {
+        const char* what;
+        InTheWay inTheWay;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"folder with entries, installed file", InTheWay::FolderWithEntries, true},
+        {"folder with entries, new file", InTheWay::FolderWithEntries, false},
+        {"link to a canary, installed file", InTheWay::Link, true},
+        {"link to a canary, new file", InTheWay::Link, false},
+        {"link to a canary's place, installed file", InTheWay::LinkToNothing, true},
+        {"link to a canary's place, new file", InTheWay::LinkToNothing, false},
+        {"link to a canary's place at the new file's name", InTheWay::LinkAtTheNewFile, false},
+    };
+    const Resource resource = {"TOOL", "exe"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder work;
+        const std::string target = work / "VQuonel.exe";
+        const std::string temp = vq::TempFileNameFor(target);
+        const std::string canary = work / "canary.txt";
+        if (c.installed) enginetest::WriteAll(target, "installed");
+        const std::string linkAt = c.inTheWay == InTheWay::LinkAtTheNewFile ? target : temp;
+        bool planted = true;
+        switch (c.inTheWay) {
+            case InTheWay::FolderWithEntries:
+                planted = CreateDirectoryA(temp.c_str(), nullptr) != FALSE;
+                enginetest::WriteAll(temp + "\\inside.txt", "inside");
+                break;
+            case InTheWay::Link:
+                enginetest::WriteAll(canary, "canary");
+                planted = testdriver::PlantUnixLink(vqtest::WideFromUtf8(linkAt), vqtest::WideFromUtf8(canary));
+                break;
+            case InTheWay::LinkToNothing:
+            case InTheWay::LinkAtTheNewFile:
+                // Planted while its target is there, which then goes: the link points at nothing.
+                enginetest::WriteAll(canary, "canary");
+                planted = testdriver::PlantUnixLink(vqtest::WideFromUtf8(linkAt), vqtest::WideFromUtf8(canary)) &&
+                          DeleteFileA(canary.c_str());
+                break;
+        }
+        if (!planted) {
+            ADD_FAILURE() << "could not plant what stands in the way";
+            continue;
+        }
+        enginetest::BoxWatcher watcher({""});
+        vq::ExtractResourceFile(resource.name, resource.type, target, true);
+        const auto boxes = watcher.Finish();
+        if (c.inTheWay == InTheWay::LinkAtTheNewFile) {
+            // Nothing can be written under a name a link holds: the file is reported.
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].box.text, InstallFailure(target));
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(enginetest::ReadAll(target), enginetest::ResourceBytes(resource.name, resource.type));
+            EXPECT_FALSE(enginetest::FileExists(vq::TempFileNameFor(temp))) << "the next temporary name is gone";
+        }
+        if (c.inTheWay == InTheWay::FolderWithEntries) {
+            EXPECT_EQ(enginetest::ReadAll(temp + "\\inside.txt"), "inside");
+        } else if (c.inTheWay == InTheWay::Link) {
+            EXPECT_EQ(enginetest::ReadAll(canary), "canary");
+        } else {
+            EXPECT_EQ(GetFileAttributesA(canary.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written through the link";
+        }
+        if (c.inTheWay != InTheWay::FolderWithEntries) testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(linkAt));
     }
 }
 
@@ -232,7 +306,7 @@ TEST_F(Extraction, FailuresAreReportedWithTheTargetPath) {
         Resource resource;
         const char* file;
         bool installed;
-        bool blockTemp;  // a folder where the temporary copy would go
+        bool blockTemp;  // folders with entries under every temporary name the copy may take
     };
     const Case cases[] = {
         {"a resource the installer lacks", {"NOSUCH", "pak"}, "nosuch.pak", false, false},
@@ -244,7 +318,14 @@ TEST_F(Extraction, FailuresAreReportedWithTheTargetPath) {
     for (const Case& c : cases) {
         const std::string target = folder_ / c.file;
         if (c.installed) enginetest::WriteAll(target, enginetest::PakBytes(300));
-        if (c.blockTemp) CreateDirectoryA(vq::TempFileNameFor(target).c_str(), nullptr);
+        if (c.blockTemp) {
+            std::string temp = target;
+            for (int name = 0; name < 16; ++name) {
+                temp = vq::TempFileNameFor(temp);
+                CreateDirectoryA(temp.c_str(), nullptr);
+                enginetest::WriteAll(temp + "\\inside.txt", "inside");
+            }
+        }
         enginetest::BoxWatcher watcher;
         vq::ExtractResourceFile(c.resource.name, c.resource.type, target, true);
         const auto boxes = watcher.Finish();
