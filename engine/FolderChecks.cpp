@@ -81,11 +81,30 @@ bool IsReachedThroughLink(const std::string& folder) {
         existing.erase(cut);
     }
     if (existing.size() <= 3) return false;  // a drive's root
-    DWORD attributes = 0;
-    const winlib::FileHandle entry =
-        winlib::OpenNoFollow(winlib::SystemText(existing).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes);
-    return !entry || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // Not the entry itself: a link on the way (or, under Wine, any link). The
+    // entry itself a link: a junction or a symbolic link on Windows.
+    const EntryLook look = LookAtEntry(existing);
+    return !look.opened || (look.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+           !(look.attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool StartMenuTakesShortcuts(const std::string& folder, bool usersGround) {
+    if (!IsReachedThroughLink(folder)) return true;
+    if (usersGround) return false;
+    // The first step from the root that is a link, or not itself: the link
+    // whose owner decides. Steps that do not exist are made afresh below it.
+    const std::string path = StripTrailingBackslash(folder);
+    for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+        const std::string step = path.substr(0, end);
+        if (GetFileAttributesW(winlib::SystemText(step).c_str()) == INVALID_FILE_ATTRIBUTES) break;
+        const EntryLook look = LookAtEntry(step);
+        if (!look.opened || (look.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return look.owner != EntryOwner::Other;
+        }
+        if (!(look.attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;  // a file on the way
+        if (end == std::string::npos) break;
+    }
+    return false;
 }
 
 bool RefuseLinkedFolder(const std::string& folder) {

@@ -203,10 +203,13 @@ bool PerformInstallation(bool createDesktopShortcut) {
             DeleteFolderTree(c.StartMenuDir);
         }
         CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
-        // A Start-menu folder that is still a link (where the system cannot
-        // remove one as a link) gets no shortcuts, as a failed shortcut gets
-        // none: nothing is written through it.
-        const bool startMenuOwn = !IsReachedThroughLink(c.StartMenuDir);
+        // A Start-menu folder that is a link, or reached through one, gets no
+        // shortcuts where a user could have planted that link (the user's own
+        // Start menu, or a link a user owns), as a failed shortcut gets none:
+        // nothing is written through it. An administrator's link in the
+        // all-users Start menu is followed.
+        const bool startMenuOwn =
+            StartMenuTakesShortcuts(c.StartMenuDir, c.CommonProgramsDir == c.UserProgramsDir);
         CreateInstallFolder(c.InstallDir);
 
         if (!InstallFiles()) return false;

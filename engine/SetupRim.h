@@ -3,6 +3,8 @@
 // the installation run over the file list, registration and shortcuts.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,9 +46,32 @@ void AtInstallStep(const char* step, const std::string& path);
 // plain steps (no "." or ".."): where a folder that the user's registry names
 // may be deleted from.
 bool IsInsideUserProfile(const std::string& folder);
+// Who owns an entry, as far as the system tells.
+enum class EntryOwner {
+    Unknown,         // the owner could not be read
+    Administrators,  // the Administrators group, SYSTEM or the system's installer service
+    Other,           // anyone else: a user, who could have planted it
+};
+// What one entry shows through a handle opened by its own name, not followed.
+struct EntryLook {
+    bool opened = false;  // opened as that very entry: nothing on the way to it is a link
+    DWORD attributes = 0;  // as the handle sees them (when opened)
+    EntryOwner owner = EntryOwner::Unknown;
+};
+// The look at `path` (without a final "\"); a link-time seam, so that a test
+// can show what Wine cannot make: a junction, an owner.
+EntryLook LookAtEntry(const std::string& path);
 // Whether the deepest existing part of `folder` is a link, lies behind one, or
 // is no folder: then nothing is written into it.
 bool IsReachedThroughLink(const std::string& folder);
+// Whether shortcuts go into the Start-menu folder `folder`. They are refused
+// only where a user could have planted a link there: when the folder is a
+// link, or is reached through one, in the user's own Start menu
+// (`usersGround`), or when that link's owner, where it can be read, is no
+// administrator. In the all-users Start menu, which only administrators can
+// write, a link an administrator made (a moved C:\ProgramData) is followed.
+// A file in the folder's place takes no shortcuts either.
+bool StartMenuTakesShortcuts(const std::string& folder, bool usersGround);
 // When `folder` is reached through a link: says so (the user is to choose
 // another folder) and is true.
 bool RefuseLinkedFolder(const std::string& folder);

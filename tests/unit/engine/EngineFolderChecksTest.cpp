@@ -12,6 +12,7 @@
 #include "engine/SetupRim.h"
 #include "winlib/Folders.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@
 namespace testdoubles {
 // Each folder level the test build made, with the descriptor passed (SDDL).
 std::vector<std::pair<std::string, std::string>>& FoldersCreated();
+// What the test build's look at an entry answers for a path, in place of the system.
+std::map<std::string, vq::EntryLook>& EntryLooks();
+std::string LookKey(std::string path);
 }  // namespace testdoubles
 
 namespace {
@@ -81,6 +85,70 @@ TEST(InstallFolders, ReachedThroughALink) {
     EXPECT_FALSE(vq::IsReachedThroughLink(work.Path())) << "the work folder itself";
     testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(work / "link"));
     EXPECT_EQ(enginetest::ReadAll(work / "target\\canary.txt"), "canary");
+}
+
+// What Wine cannot make, told by the look's double: a junction, seen as
+// itself with the reparse attribute (on Windows the final path of a junction
+// opened as itself is its own path, so only the attribute gives it away), and
+// the owner of a link. The install folder is refused behind any link; a
+// Start-menu folder only where a user could have planted the link.
+TEST(InstallFolders, JunctionsAndTheirOwnersAtTheSeam) {
+    WorkFolder work;
+    for (const char* folder : {"ProgramData", "ProgramData\\Programs", "ProgramData\\Programs\\Quonel"}) {
+        CreateDirectoryA((work / folder).c_str(), nullptr);
+    }
+    enginetest::WriteAll(work / "file", "x");
+    const std::string quonel = work / "ProgramData\\Programs\\Quonel\\";
+    const std::string junctionUp = work / "ProgramData";
+    constexpr DWORD kJunction = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    using vq::EntryOwner;
+    struct Look {
+        std::string path;
+        vq::EntryLook look;
+    };
+    const vq::EntryLook behindALink = {false, 0, EntryOwner::Unknown};
+    const struct Case {
+        const char* what;
+        std::vector<Look> looks;
+        bool reachedThroughLink;
+        bool allUsersTakes;  // the all-users Start menu takes shortcuts
+        bool usersTakes;     // the user's own Start menu takes shortcuts
+    } cases[] = {
+        {"a plain folder", {}, false, true, true},
+        {"the folder a junction of the Administrators",
+         {{quonel, {true, kJunction, EntryOwner::Administrators}}}, true, true, false},
+        {"the folder a junction of a user", {{quonel, {true, kJunction, EntryOwner::Other}}}, true, false, false},
+        {"the folder a junction whose owner cannot be read", {{quonel, {true, kJunction, EntryOwner::Unknown}}}, true,
+         true, false},
+        {"a junction of the Administrators on the way (ProgramData moved)",
+         {{junctionUp, {true, kJunction, EntryOwner::Administrators}},
+          {work / "ProgramData\\Programs", behindALink},
+          {quonel, behindALink}},
+         true, true, false},
+        {"a junction of a user on the way",
+         {{junctionUp, {true, kJunction, EntryOwner::Other}},
+          {work / "ProgramData\\Programs", behindALink},
+          {quonel, behindALink}},
+         true, false, false},
+        {"a link on the way that Wine resolves, its owner an administrator",
+         {{junctionUp, {false, 0, EntryOwner::Administrators}},
+          {work / "ProgramData\\Programs", behindALink},
+          {quonel, behindALink}},
+         true, true, false},
+        {"the folder a file", {{quonel, {true, FILE_ATTRIBUTE_ARCHIVE, EntryOwner::Administrators}}}, true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testdoubles::EntryLooks().clear();
+        for (const Look& l : c.looks) testdoubles::EntryLooks()[testdoubles::LookKey(l.path)] = l.look;
+        EXPECT_EQ(vq::IsReachedThroughLink(quonel), c.reachedThroughLink);
+        EXPECT_EQ(vq::IsReachedThroughLink(quonel + "missing\\"), c.reachedThroughLink) << "a folder below it";
+        EXPECT_EQ(vq::StartMenuTakesShortcuts(quonel, false), c.allUsersTakes);
+        EXPECT_EQ(vq::StartMenuTakesShortcuts(quonel, true), c.usersTakes);
+    }
+    testdoubles::EntryLooks().clear();
+    EXPECT_FALSE(vq::StartMenuTakesShortcuts(work / "file\\Quonel\\", false)) << "a file on the way";
 }
 
 // Outside Program Files every folder the installer makes gets the protected
