@@ -208,6 +208,25 @@ bool CoveredLayout(const uint8_t* head, size_t headSize, uint64_t fileSize, uint
     return true;
 }
 
+bool IsCertificateTable(const uint8_t* table, size_t size, uint64_t offset) {
+    constexpr uint32_t kHeader = 8;          // dwLength, wRevision, wCertificateType
+    constexpr uint16_t kRevision = 0x0200;   // WIN_CERT_REVISION_2_0
+    if (offset % 8 != 0 || size < kHeader) return false;
+    for (size_t at = 0; at < size;) {
+        if (size - at < kHeader) return false;
+        const uint32_t length = ReadU32(table + at);
+        const uint16_t revision = ReadU16(table + at + 4);
+        const uint16_t type = ReadU16(table + at + 6);
+        // X.509, PKCS#7 signed data, reserved, terminal-server stack signed.
+        if (revision != kRevision || type < 1 || type > 4) return false;
+        if (length <= kHeader || length > size - at) return false;
+        const uint64_t next = at + ((static_cast<uint64_t>(length) + 7) & ~uint64_t(7));
+        if (next > size) return at + length == size;  // the last record, unpadded, ends the table
+        at = static_cast<size_t>(next);
+    }
+    return true;
+}
+
 void DigestCovered(PackageDigest& digest, const uint8_t* data, size_t size, uint64_t position,
                    uint64_t coveredEnd, const std::vector<ByteRange>& excluded) {
     uint64_t end = std::min<uint64_t>(position + size, coveredEnd);

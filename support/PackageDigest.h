@@ -74,6 +74,14 @@ struct ByteRange {
 bool CoveredLayout(const uint8_t* head, size_t headSize, uint64_t fileSize, uint64_t stampOffset,
                    uint64_t& coveredEnd, std::vector<ByteRange>& excluded);
 
+// Whether the `size` bytes at file offset `offset` that the certificate
+// directory entry names (up to the end of the file) are a signature table: a
+// sequence of one or more WIN_CERTIFICATE records (a 32-bit length that counts
+// the record's 8-byte header, revision 0x0200, a documented certificate type),
+// the table and each record beginning on an 8-byte boundary, the last record
+// ending with the table. Anything else there is damage, not a signature.
+bool IsCertificateTable(const uint8_t* table, size_t size, uint64_t offset);
+
 // Feeds the covered bytes of [position, position + size) of the file to `digest`.
 void DigestCovered(PackageDigest& digest, const uint8_t* data, size_t size, uint64_t position,
                    uint64_t coveredEnd, const std::vector<ByteRange>& excluded);

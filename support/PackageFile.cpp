@@ -12,6 +12,9 @@ namespace {
 
 constexpr DWORD kHeadSize = 4096;
 constexpr DWORD kChunkSize = 256 * 1024;  // each thread's buffer; a multiple of the digest's block
+// A signature table holds a few signatures of some KiB each; a larger "table"
+// is no signature of this installer.
+constexpr uint64_t kLargestCertificateTable = 16 << 20;
 
 winlib::FileHandle OpenForCheck(const wchar_t* path) {
     return winlib::FileHandle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -122,6 +125,19 @@ PackageCheck VerifyPackageFile(const wchar_t* path, unsigned stampOffset, unsign
     std::vector<ByteRange> excluded;
     if (!CoveredLayout(head, headRead, fileSize, stampOffset, coveredEnd, excluded)) return PackageCheck::Distorted;
     if (coveredEnd != coveredLength) return PackageCheck::Distorted;
+    // What the certificate entry frames must be a signature table, record by
+    // record: no tail passes merely because the entry names it.
+    if (coveredEnd < fileSize) {
+        const uint64_t tableSize = fileSize - coveredEnd;
+        if (tableSize > kLargestCertificateTable) return PackageCheck::Distorted;
+        std::vector<uint8_t> table(static_cast<size_t>(tableSize));
+        DWORD got = 0;
+        if (!ReadPackageBytes(file.Get(), coveredEnd, table.data(), static_cast<DWORD>(tableSize), got) ||
+            got != tableSize) {
+            return PackageCheck::Unreadable;
+        }
+        if (!IsCertificateTable(table.data(), table.size(), coveredEnd)) return PackageCheck::Distorted;
+    }
 
     // With more than one processor the later half (from a block boundary of
     // the covered bytes) is digested on a second thread and joined to the first.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "E2eSupport.h"
 #include "Walkthrough.h"
@@ -106,6 +108,19 @@ size_t FindBytes(const std::vector<unsigned char>& data, const std::string& need
     return it == data.end() ? std::string::npos : static_cast<size_t>(it - data.begin());
 }
 
+// Appends 512 bytes and sets the certificate directory entry (offset, size)
+// to name them, as a signature's table would be named: no records in them.
+void FrameTail(std::vector<unsigned char>& f) {
+    uint32_t pe = 0;
+    std::memcpy(&pe, &f[0x3C], 4);
+    uint16_t magic = 0;
+    std::memcpy(&magic, &f[pe + 24], 2);
+    const size_t entry = pe + 24 + (magic == 0x20B ? 112 : 96) + 4 * 8;
+    const uint32_t frame[2] = {static_cast<uint32_t>(f.size()), 512};
+    std::memcpy(&f[entry], frame, 8);
+    f.resize(f.size() + 512, 0);
+}
+
 const Damage kDamages[] = {
     {"a byte of the DOS stub's text",
      [](std::vector<unsigned char>& f) { f[FindBytes(f, "This program cannot") + 5] ^= 0x20; }},
@@ -115,6 +130,7 @@ const Damage kDamages[] = {
     {"one byte appended", [](std::vector<unsigned char>& f) { f.push_back(0); }},
     {"one byte cut off", [](std::vector<unsigned char>& f) { f.pop_back(); }},
     {"eight bytes cut off", [](std::vector<unsigned char>& f) { f.resize(f.size() - 8); }},
+    {"a tail of zeros that the certificate entry frames, without records", FrameTail},
 };
 
 TEST(Integrity, DamagedCopiesShowOnlyTheDistortedMessage) {

@@ -123,6 +123,52 @@ TEST(CoveredLayout, LeavesOutWhatSigningChangesAndTheStoredValue) {
     EXPECT_FALSE(vq::CoveredLayout(pe.data(), 4096, 4096 + 513, 1000, end, excluded));
 }
 
+// What the certificate entry frames passes only as a table of WIN_CERTIFICATE
+// records that ends with the file.
+std::vector<uint8_t> Record(uint32_t length, uint16_t revision, uint16_t type, bool padTo8 = true) {
+    std::vector<uint8_t> record(length < 8 ? 8 : length, 0xA5);
+    std::memcpy(&record[0], &length, 4);
+    std::memcpy(&record[4], &revision, 2);
+    std::memcpy(&record[6], &type, 2);
+    if (padTo8) record.resize((record.size() + 7) & ~size_t(7), 0);
+    return record;
+}
+
+TEST(CertificateTable, OnlyRecordsThatEndTheFile) {
+    using Bytes = std::vector<uint8_t>;
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const struct {
+        const char* what;
+        Bytes table;
+        uint64_t offset;
+        bool accepted;
+    } cases[] = {
+        {"one signed-data record", Record(1500, 0x0200, 2), 4096, true},
+        {"a record of 8-byte length", Record(1504, 0x0200, 2), 4096, true},
+        {"two records, the first padded", join({Record(1501, 0x0200, 2), Record(700, 0x0200, 1)}), 4096, true},
+        {"the last record unpadded", Record(1501, 0x0200, 2, false), 4096, true},
+        {"zeros framed as a table", Bytes(512, 0), 4096, false},
+        {"text framed as a table", Bytes(512, 'x'), 4096, false},
+        {"no record at all", Bytes(), 4096, false},
+        {"a wrong revision", Record(1500, 0x0100, 2), 4096, false},
+        {"an unknown type", Record(1500, 0x0200, 9), 4096, false},
+        {"a record that is only a header", Record(8, 0x0200, 2), 4096, false},
+        {"a record longer than the table", Bytes(Record(1500, 0x0200, 2).begin(), Record(1500, 0x0200, 2).end() - 8),
+         4096, false},
+        {"bytes behind the last record", join({Record(1504, 0x0200, 2), Bytes(16, 0)}), 4096, false},
+        {"a record behind the padding", join({Record(1501, 0x0200, 2, false), Record(700, 0x0200, 2)}), 4096,
+         false},
+        {"a table off the 8-byte boundary", Record(1500, 0x0200, 2), 4100, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vq::IsCertificateTable(c.table.data(), c.table.size(), c.offset), c.accepted) << c.what;
+    }
+}
+
 TEST(CoveredLayout, RejectsWhatIsNoPeFile) {
     auto pe = MinimalPe(4096);
     uint64_t end = 0;
