@@ -141,6 +141,10 @@ TEST(CertificateTable, OnlyRecordsThatEndTheFile) {
         for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     };
+    auto cut = [](Bytes bytes, size_t count) {
+        bytes.resize(bytes.size() - count);
+        return bytes;
+    };
     const struct {
         const char* what;
         Bytes table;
@@ -157,8 +161,7 @@ TEST(CertificateTable, OnlyRecordsThatEndTheFile) {
         {"a wrong revision", Record(1500, 0x0100, 2), 4096, false},
         {"an unknown type", Record(1500, 0x0200, 9), 4096, false},
         {"a record that is only a header", Record(8, 0x0200, 2), 4096, false},
-        {"a record longer than the table", Bytes(Record(1500, 0x0200, 2).begin(), Record(1500, 0x0200, 2).end() - 8),
-         4096, false},
+        {"a record longer than the table", cut(Record(1504, 0x0200, 2), 8), 4096, false},
         {"bytes behind the last record", join({Record(1504, 0x0200, 2), Bytes(16, 0)}), 4096, false},
         {"a record behind the padding", join({Record(1501, 0x0200, 2, false), Record(700, 0x0200, 2)}), 4096,
          false},
