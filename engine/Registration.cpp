@@ -143,8 +143,9 @@ bool PerformInstallation(bool createDesktopShortcut) {
     bool writingEntry = false;
     try {
         if (!c.IsAdmin) throw NoAdministrator();
-        // The entry never names an uninstaller that is not there: uninstall.exe
-        // is written first, and the entry only once it is in place. A run cut
+        // The entry is written only once the uninstaller it names is there:
+        // uninstall.exe is written first, and the entry only once it is in
+        // place (a refused entry takes it back, below). A run cut
         // off in between leaves an uninstaller without an entry, which removes
         // itself when started, rather than an entry that nothing can remove.
         // Writing only "UninstallString" late would keep the files' order but
@@ -236,11 +237,15 @@ bool PerformInstallation(bool createDesktopShortcut) {
     } catch (const std::exception&) {
         // A refused entry takes back what was written for it: the uninstaller
         // it was to name and the folders made for it, where they are empty;
-        // what was there before stays. The values written before the refused
-        // one stay, as the registry took them.
+        // what was there before stays. The values the registry took before the
+        // refused one stay (a registry that refuses one value is no place to
+        // count on deleting others); the list of installed programs offers to
+        // remove such an entry when its uninstaller is missing.
         if (writingEntry) {
-            installFolder.Reset();
-            if (uninstallerWritten) winlib::DeleteFileNoFollow(SystemText(c.InstallDir + product::kUninstallerFile).c_str());
+            installFolder.Reset();  // held without delete sharing: the folder could not go
+            if (uninstallerWritten) {
+                winlib::DeleteFileNoFollow(SystemText(c.InstallDir + product::kUninstallerFile).c_str());
+            }
             for (const std::string& folder : InstallFoldersMade()) {
                 winlib::DeleteEmptyFolderNoFollow(SystemText(folder).c_str());
             }
