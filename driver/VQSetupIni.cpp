@@ -1,7 +1,6 @@
 #include "VQSetupIni.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
@@ -128,42 +127,18 @@ bool PrepareSetup() {
     return AskLanguageQuestion();
 }
 
-namespace {
-
-// Starts `program` with the token of the desktop's shell, the way trusted
-// installers start a program after installation: not with the installer's
-// administrator rights. False where the system offers no such shell token.
-bool StartAsShellUser(const std::string& program, const std::string& folder) {
-    const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
-                         TOKEN_ADJUST_SESSIONID;
-    const winlib::Handle token = winlib::ShellUserToken(TokenPrimary, access);
-    if (!token) return false;
-    const winlib::WideText application = winlib::WideFromAnsi(program);
-    winlib::WideText commandLine = winlib::WideFromAnsi("\"" + program + "\"");
-    const winlib::WideText currentFolder = winlib::WideFromAnsi(folder);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessWithTokenW(token.Get(), 0, application.data(), commandLine.data(), 0, nullptr,
-                                 folder.empty() ? nullptr : currentFolder.data(), &startup, &process)) {
-        return false;
-    }
-    // Nothing waits for the program: its handles are closed at once.
-    const winlib::Handle processHandle(process.hProcess);
-    const winlib::Handle threadHandle(process.hThread);
-    return true;
-}
-
-}  // namespace
-
+// The desktop user's token: the shell's, else the filtered one linked to the
+// installer's own; with neither the program is not started. The installer's
+// own token would hand its administrator rights to a file in a folder that
+// others may be able to change, so it is never the fallback.
 void LaunchInstalledProgram() {
     const TSetupContext& c = SetupContext;
     SetCurrentDirectoryA(c.InstallDir.c_str());
-    const std::string program = c.InstallDir + c.ShortName + ".exe";
-    if (StartAsShellUser(program, c.InstallDir)) return;
-    ShellExecuteA(nullptr, "open", program.c_str(), "", "", SW_SHOWNORMAL);
+    const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                         TOKEN_ADJUST_SESSIONID;
+    const winlib::Handle token = winlib::UnelevatedUserToken(access);
+    if (!token) return;
+    StartProgramWithToken(token.Get(), c.InstallDir + c.ShortName + ".exe", c.InstallDir);
 }
 
 void FinishSetup() {

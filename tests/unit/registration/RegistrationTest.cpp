@@ -9,6 +9,7 @@
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "testdriver/TestDriver.h"
+#include "testdriver/UnixLinks.h"
 
 namespace {
 
@@ -44,6 +45,27 @@ TEST(FolderSize, CountsEveryFileBelowTheFolder) {
     EXPECT_EQ(vq::FolderSizeKb(root), 6) << "1 + 3 + 2 KiB, hidden and system files included";
     SetFileAttributesA((root + "sub\\hidden.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
     vq::DeleteFolderTree(root);
+}
+
+// Links below the folder are neither walked nor counted: two links back to the
+// folder itself (a loop) and a link to a folder outside it add nothing, and
+// the walk ends at once.
+TEST(FolderSize, CountsNoLinkAndEndsOnALoop) {
+    const std::string root = TempFolder("vq-size-links");
+    const std::string outside = TempFolder("vq-size-outside");
+    WriteBytes(root + "a.bin", 2048);
+    CreateDirectoryA((root + "sub").c_str(), nullptr);
+    WriteBytes(root + "sub\\b.bin", 1024);
+    WriteBytes(outside + "big.bin", 64 * 1024);
+    const std::wstring wroot = vqtest::WideFromUtf8(vq::StripTrailingBackslash(root));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\a", wroot));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\sub\\b", wroot));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\out", vqtest::WideFromUtf8(vq::StripTrailingBackslash(outside))));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(vq::FolderSizeKb(root), 3) << "2 + 1 KiB: the real files once, nothing behind a link";
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    testdriver::RemoveTreeFromUnix(wroot);
+    vq::DeleteFolderTree(outside);
 }
 
 TEST(DeleteFolderTree, RemovesTheTreeAndOnlyFullPaths) {
