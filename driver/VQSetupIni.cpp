@@ -8,6 +8,7 @@
 #include "engine/SetupRim.h"
 #include "support/PackageDigest.h"
 #include "support/PackageFile.h"
+#include "winlib/AdminLock.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/ShellUser.h"
 #include "winlib/TextUtil.h"
@@ -42,6 +43,9 @@ bool CheckPackageIntegrity() {
 }
 
 namespace {
+
+constexpr winlib::LockPlace kLockPlace = {product::kLockBoundary, product::kLockNamespace,
+                                          product::kLockFallbackPrefix};
 
 void AssignProductDefinition() {
     TSetupContext& c = SetupContext;
@@ -78,20 +82,30 @@ bool IsProgramRunning() {
 }
 
 // One installation or removal at a time: the installer and the uninstaller
-// each hold the named mutex while they run, the installer from here until its
-// process ends. A run that was cut off leaves the mutex abandoned, and the
-// next one takes it as free. A mutex that exists but cannot be opened is
-// someone else's and counts as held.
+// each hold the run lock while they run, the installer from here until its
+// process ends. A run that was cut off leaves the lock abandoned, and the next
+// one takes it as free. The lock lives where only administrators can make it
+// (winlib/AdminLock.h); a name taken by something that is no such lock is
+// reported as another program's doing, not as a run in progress.
 bool TakeRunLock() {
     TSetupContext& c = SetupContext;
-    c.RunLock = CreateMutexA(nullptr, FALSE, product::kRunLockName);
-    if (c.RunLock) {
-        const DWORD wait = WaitForSingleObject(c.RunLock, 0);
-        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return true;
-        CloseHandle(c.RunLock);
-        c.RunLock = nullptr;
+    winlib::Handle lock;
+    const winlib::LockTake taken = winlib::TakeAdminLock(kLockPlace, product::kRunLockName, lock);
+    if (taken == winlib::LockTake::Taken) {
+        c.RunLock = lock.Release();
+        return true;
     }
     using winlib::OwnText;
+    if (taken == winlib::LockTake::Blocked) {
+        ShowErrorMessage(OwnText(c.ProgramNameEn) +
+                             " cannot be installed now: another program blocks it by holding the name of its "
+                             "installation lock.\r\n"
+                             "Close that program or restart the computer, then start the installation again.",
+                         "Установку программы " + OwnText(c.ProgramName) +
+                             " блокирует другая программа, занявшая имя её блокировки.\r\n"
+                             "Закройте эту программу или перезагрузите компьютер и запустите установку снова.");
+        return false;
+    }
     ShowErrorMessage(OwnText(c.ProgramNameEn) +
                          " is being installed or removed at the moment.\r\n"
                          "Please wait until that has finished, then start the installation again.",
