@@ -51,6 +51,10 @@ TEST(FolderSize, CountsEveryFileBelowTheFolder) {
 // folder itself (a loop) and a link to a folder outside it add nothing, and
 // the walk ends at once.
 TEST(FolderSize, CountsNoLinkAndEndsOnALoop) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    // Links an earlier run left go from the Unix side, which follows none.
+    testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(std::string(temp) + "vq-size-links"));
     const std::string root = TempFolder("vq-size-links");
     const std::string outside = TempFolder("vq-size-outside");
     WriteBytes(root + "a.bin", 2048);
