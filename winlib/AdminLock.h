@@ -22,7 +22,8 @@
 
 namespace winlib {
 
-// Where a product's locks live. ASCII names.
+// Where a product's locks live. ASCII names. A process has one such place:
+// the first call makes or opens its namespace and holds it until the end.
 struct LockPlace {
     const char* boundary;        // the name of the namespace's boundary descriptor
     const char* alias;           // the namespace's alias: a lock is alias + "\" + name
