@@ -17,6 +17,8 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # and any file name the compiler records (__FILE__, an assertion) is relative
 # to the source or build folder, so the same sources give the same bytes
 # wherever and whenever they are built.
+# Terminal-Server-aware (--tsaware): on a remote desktop server the system
+# then gives the programs the real Windows folder, never a per-user one.
 function(vq_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
                          -Os -ffunction-sections
@@ -24,7 +26,8 @@ function(vq_target_settings target)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
-                      -Wl,--gc-sections -s -Wl,--file-alignment=4096 -Wl,--no-insert-timestamp)
+                      -Wl,--gc-sections -s -Wl,--file-alignment=4096 -Wl,--no-insert-timestamp
+                      -Wl,--tsaware)
 endfunction()
 
 # The installer's code, shared by the product and its test builds. The folders

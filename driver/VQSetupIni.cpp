@@ -1,7 +1,6 @@
 #include "VQSetupIni.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/SetupRim.h"
 #include "support/PackageDigest.h"
 #include "support/PackageFile.h"
+#include "winlib/AdminLock.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/ShellUser.h"
 #include "winlib/TextUtil.h"
@@ -43,6 +43,9 @@ bool CheckPackageIntegrity() {
 }
 
 namespace {
+
+constexpr winlib::LockPlace kLockPlace = {product::kLockBoundary, product::kLockNamespace,
+                                          product::kLockFallbackPrefix};
 
 void AssignProductDefinition() {
     TSetupContext& c = SetupContext;
@@ -79,20 +82,30 @@ bool IsProgramRunning() {
 }
 
 // One installation or removal at a time: the installer and the uninstaller
-// each hold the named mutex while they run, the installer from here until its
-// process ends. A run that was cut off leaves the mutex abandoned, and the
-// next one takes it as free. A mutex that exists but cannot be opened is
-// someone else's and counts as held.
+// each hold the run lock while they run, the installer from here until its
+// process ends. A run that was cut off leaves the lock abandoned, and the next
+// one takes it as free. The lock lives where only administrators can make it
+// (winlib/AdminLock.h); a name taken by something that is no such lock is
+// reported as another program's doing, not as a run in progress.
 bool TakeRunLock() {
     TSetupContext& c = SetupContext;
-    c.RunLock = CreateMutexA(nullptr, FALSE, product::kRunLockName);
-    if (c.RunLock) {
-        const DWORD wait = WaitForSingleObject(c.RunLock, 0);
-        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return true;
-        CloseHandle(c.RunLock);
-        c.RunLock = nullptr;
+    winlib::Handle lock;
+    const winlib::LockTake taken = winlib::TakeAdminLock(kLockPlace, product::kRunLockName, lock);
+    if (taken == winlib::LockTake::Taken) {
+        c.RunLock = lock.Release();
+        return true;
     }
     using winlib::OwnText;
+    if (taken == winlib::LockTake::Blocked) {
+        ShowErrorMessage(OwnText(c.ProgramNameEn) +
+                             " cannot be installed now: another program blocks it by holding the name of its "
+                             "installation lock.\r\n"
+                             "Close that program or restart the computer, then start the installation again.",
+                         "Установку программы " + OwnText(c.ProgramName) +
+                             " блокирует другая программа, занявшая имя её блокировки.\r\n"
+                             "Закройте эту программу или перезагрузите компьютер и запустите установку снова.");
+        return false;
+    }
     ShowErrorMessage(OwnText(c.ProgramNameEn) +
                          " is being installed or removed at the moment.\r\n"
                          "Please wait until that has finished, then start the installation again.",
@@ -128,42 +141,18 @@ bool PrepareSetup() {
     return AskLanguageQuestion();
 }
 
-namespace {
-
-// Starts `program` with the token of the desktop's shell, the way trusted
-// installers start a program after installation: not with the installer's
-// administrator rights. False where the system offers no such shell token.
-bool StartAsShellUser(const std::string& program, const std::string& folder) {
-    const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
-                         TOKEN_ADJUST_SESSIONID;
-    const winlib::Handle token = winlib::ShellUserToken(TokenPrimary, access);
-    if (!token) return false;
-    const winlib::WideText application = winlib::WideFromAnsi(program);
-    winlib::WideText commandLine = winlib::WideFromAnsi("\"" + program + "\"");
-    const winlib::WideText currentFolder = winlib::WideFromAnsi(folder);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessWithTokenW(token.Get(), 0, application.data(), commandLine.data(), 0, nullptr,
-                                 folder.empty() ? nullptr : currentFolder.data(), &startup, &process)) {
-        return false;
-    }
-    // Nothing waits for the program: its handles are closed at once.
-    const winlib::Handle processHandle(process.hProcess);
-    const winlib::Handle threadHandle(process.hThread);
-    return true;
-}
-
-}  // namespace
-
+// The desktop user's token: the shell's, else the filtered one linked to the
+// installer's own; with neither the program is not started. The installer's
+// own token would hand its administrator rights to a file in a folder that
+// others may be able to change, so it is never the fallback.
 void LaunchInstalledProgram() {
     const TSetupContext& c = SetupContext;
     SetCurrentDirectoryA(c.InstallDir.c_str());
-    const std::string program = c.InstallDir + c.ShortName + ".exe";
-    if (StartAsShellUser(program, c.InstallDir)) return;
-    ShellExecuteA(nullptr, "open", program.c_str(), "", "", SW_SHOWNORMAL);
+    const DWORD access = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                         TOKEN_ADJUST_SESSIONID;
+    const winlib::Handle token = winlib::UnelevatedUserToken(access);
+    if (!token) return;
+    StartProgramWithToken(token.Get(), c.InstallDir + c.ShortName + ".exe", c.InstallDir);
 }
 
 void FinishSetup() {

@@ -2,6 +2,8 @@
 // completion after it.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace vq {
@@ -28,8 +30,14 @@ bool AskLanguageQuestion();
 // when asked, starts the installed program and brings its window forward.
 void FinishSetup();
 
-// Starts InstallDir + ShortName + ".exe" in InstallDir, as the user who started
-// the installer where the system allows it.
+// Starts InstallDir + ShortName + ".exe" in InstallDir with the desktop user's
+// unelevated rights (winlib::UnelevatedUserToken), or not at all: never with
+// the installer's administrator rights. A program that fails to start is not
+// reported.
 void LaunchInstalledProgram();
+
+// Starts `program` in `folder` with `token` (a primary token); false when the
+// system refuses. The only call that starts the installed program.
+bool StartProgramWithToken(HANDLE token, const std::string& program, const std::string& folder);
 
 }  // namespace vq

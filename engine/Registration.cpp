@@ -97,6 +97,10 @@ int FolderSizeKb(const std::string& folder) {
         winlib::FindHandle find(FindFirstFileA((current + "*.*").c_str(), &entry));
         if (find) {
             do {
+                // A link (a folder link, a junction, a file link) is not walked
+                // nor counted: only the real files below the folder count, once,
+                // and a link back up cannot make the walk go on for ever.
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
                 if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0) {
                         work.push_back(current + entry.cFileName);

@@ -50,12 +50,18 @@ constexpr const char* kInstanceMapping = "vquonel_memfile";
 constexpr const char* kMainWindowClass = "TVQMainForm";
 
 // One installation or removal at a time: the installer's run and the
-// uninstaller each hold a mutex of this name while they work.
-constexpr const char* kRunLockName = "Global\\VQuonel.SetupRun";
+// uninstaller each hold the run lock while they work. The locks live
+// in a private namespace that only administrators can create or open
+// (winlib/AdminLock.h): a lock is kLockNamespace + "\\" + its name there, or
+// kLockFallbackPrefix + its name where the system has no private namespaces.
+constexpr const char* kLockBoundary = "VQuonel.Administrators";
+constexpr const char* kLockNamespace = "VQuonel";
+constexpr const char* kLockFallbackPrefix = "Global\\VQuonel.AdminLock.";
+constexpr const char* kRunLockName = "SetupRun";
 // Held by the uninstaller alone, taken before the run lock: an installer or
 // uninstaller that finds the run lock held tells by this one whether a removal
 // holds it.
-constexpr const char* kRemovalLockName = "Global\\VQuonel.Removal";
+constexpr const char* kRemovalLockName = "Removal";
 
 // The seven Cyrillic locales whose users get Russian messages, by locale
 // identifier.

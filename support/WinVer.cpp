@@ -347,12 +347,14 @@ private:
 
 std::string CaptureCommandOutput(const std::string& command) {
     // The system's own interpreter, never one named by the environment, and a
-    // pipe rather than a file in a folder that other users may write to.
+    // pipe rather than a file in a folder that other users may write to. "/d":
+    // no AutoRun command of the registry (the user's own key among them) runs
+    // with the installer's rights.
     char systemDir[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryA(systemDir, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return JoinOutputLines(std::string());
     const std::string interpreter = std::string(systemDir) + "\\cmd.exe";
-    std::string commandLine = "\"" + interpreter + "\" /c " + command;
+    std::string commandLine = "\"" + interpreter + "\" /d /c " + command;
 
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     winlib::Handle readEnd;

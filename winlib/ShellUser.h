@@ -17,6 +17,16 @@ namespace winlib {
 // runs no shell, the shell is this process, or its token cannot be taken.
 Handle ShellUserToken(TOKEN_TYPE type, DWORD access);
 
+// A primary token of the desktop user's unelevated rights, to start a program
+// with: the shell's token where there is one, else the filtered token that
+// the system linked to this process's elevated one (where UAC split the
+// user's rights), and only when that token is really not elevated. Empty when
+// neither is at hand: never this process's own token.
+Handle UnelevatedUserToken(DWORD access);
+
+// Whether the token is elevated; false when that cannot be told (`known`).
+bool TokenIsElevated(HANDLE token, bool& known);
+
 // This thread acts with the shell user's token while the object lives, where
 // that token is at hand; otherwise it keeps the process's own.
 class ActingAsShellUser {

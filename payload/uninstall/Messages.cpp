@@ -78,6 +78,16 @@ void ReportRemovalRunning() {
          MB_OK | MB_ICONWARNING);
 }
 
+void ReportLockBlocked() {
+    Show(Say({"Quonel cannot be removed now: another program blocks it by holding the name of its removal "
+              "lock.\r\nNothing has been removed. Close that program or restart the computer, then start the "
+              "removal again.",
+              "Удаление программы \"Quonel\" блокирует другая программа, занявшая имя его блокировки.\r\n"
+              "Ничего не удалено. Закройте эту программу или перезагрузите компьютер и запустите удаление ещё "
+              "раз."}),
+         MB_OK | MB_ICONWARNING);
+}
+
 void ReportInstallationRunning() {
     Show(Say({"An installation of Quonel is running.\r\nNothing has been removed. Start the removal again once the "
               "installation has finished.",

@@ -16,6 +16,8 @@ bool RussianLocale();
 bool AskToRemove(const Work& work);
 void ReportNothingInstalled();
 void ReportRemovalRunning();
+// The name of a lock is held by another program that is no installation or removal.
+void ReportLockBlocked();
 void ReportInstallationRunning();
 // The install folder does not answer; nothing has been removed.
 void ReportUnreachable(const Work& work);

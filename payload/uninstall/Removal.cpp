@@ -109,10 +109,32 @@ BOOL CALLBACK CollectMainWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
-std::vector<HWND> MainWindows() {
-    std::vector<HWND> windows;
+// The file of the program that runs in the window's process; empty when it
+// cannot be told.
+std::wstring ImageOfWindow(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == 0) return std::wstring();
+    winlib::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return std::wstring();
+    wchar_t image[32768];
+    DWORD size = 32768;
+    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size)) return std::wstring();
+    return std::wstring(image, size);
+}
+
+// The main windows of processes that run the program file `program` itself.
+// A window of that class, or the program's mapping, can be made by any
+// process; only a process started from the file is the program.
+std::vector<HWND> MainWindows(const std::wstring& program) {
+    std::vector<HWND> windows, ours;
+    if (program.empty()) return ours;
     EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&windows));
-    return windows;
+    for (HWND window : windows) {
+        const std::wstring image = ImageOfWindow(window);
+        if (!image.empty() && SameFile(image, program)) ours.push_back(window);
+    }
+    return ours;
 }
 
 // Adds `name` unless it is there already (the two languages may share a name).
@@ -209,18 +231,15 @@ bool DeleteUninstallEntry() {
 
 }  // namespace
 
-bool ProgramIsRunning() {
-    winlib::Handle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(kInstanceMapping).c_str()));
-    return mapping.Valid() || !MainWindows().empty();
-}
+bool ProgramIsRunning(const std::wstring& program) { return !MainWindows(program).empty(); }
 
-bool CloseRunningProgram(unsigned long timeoutMs) {
-    if (!ProgramIsRunning()) return true;
-    for (HWND window : MainWindows()) PostMessageW(window, WM_QUIT, 0, 0);
+bool CloseRunningProgram(const std::wstring& program, unsigned long timeoutMs) {
+    if (!ProgramIsRunning(program)) return true;
+    for (HWND window : MainWindows(program)) PostMessageW(window, WM_QUIT, 0, 0);
     const ULONGLONG start = GetTickCount64();
     while (GetTickCount64() - start < timeoutMs) {
         Sleep(100);
-        if (!ProgramIsRunning()) return true;
+        if (!ProgramIsRunning(program)) return true;
     }
     return false;
 }

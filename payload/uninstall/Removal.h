@@ -37,11 +37,13 @@ struct Report {
     FolderFate installFolder = FolderFate::Unknown;
 };
 
-// True while the program runs: its mapping exists or its main window does.
-bool ProgramIsRunning();
+// True while the program file `program` runs: a process started from that very
+// file shows the program's main window. Told from the file, not from the
+// program's mapping or its window class, which any process can make.
+bool ProgramIsRunning(const std::wstring& program);
 // Asks every main window of the program to quit and waits for up to
 // `timeoutMs`; true when the program has ended.
-bool CloseRunningProgram(unsigned long timeoutMs);
+bool CloseRunningProgram(const std::wstring& program, unsigned long timeoutMs);
 
 // The program file, opened without sharing once the program is closed: from
 // then on nothing can start the program or open its file, and the removal

@@ -3,28 +3,27 @@
 #include <windows.h>
 
 #include "product/Product.h"
-#include "Text.h"
+#include "winlib/AdminLock.h"
 
 namespace uninstall {
 
 namespace {
 
-// Opens or creates the mutex and takes it when no one holds it. A mutex whose
-// holder ended without letting go is taken as well.
-bool TakeMutex(const char* name, winlib::Handle& mutex) {
-    mutex.Reset(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
-    if (!mutex) return false;
-    const DWORD wait = WaitForSingleObject(mutex.Get(), 0);
-    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-}
+constexpr winlib::LockPlace kLockPlace = {product::kLockBoundary, product::kLockNamespace,
+                                          product::kLockFallbackPrefix};
 
 }  // namespace
 
 LockState RunLock::Take() {
-    removalOwned_ = TakeMutex(product::kRemovalLockName, removal_);
-    if (!removalOwned_) return LockState::RemovalRunning;
-    runOwned_ = TakeMutex(product::kRunLockName, run_);
-    return runOwned_ ? LockState::Held : LockState::InstallationRunning;
+    const winlib::LockTake removal = winlib::TakeAdminLock(kLockPlace, product::kRemovalLockName, removal_);
+    if (removal == winlib::LockTake::Blocked) return LockState::Blocked;
+    if (removal == winlib::LockTake::Busy) return LockState::RemovalRunning;
+    removalOwned_ = true;
+    const winlib::LockTake run = winlib::TakeAdminLock(kLockPlace, product::kRunLockName, run_);
+    if (run == winlib::LockTake::Blocked) return LockState::Blocked;
+    if (run == winlib::LockTake::Busy) return LockState::InstallationRunning;
+    runOwned_ = true;
+    return LockState::Held;
 }
 
 RunLock::~RunLock() {

@@ -28,7 +28,7 @@ namespace {
 // too (an install folder outside Program Files).
 std::wstring CopyFolderParent() {
     wchar_t windows[MAX_PATH] = {};
-    const UINT size = GetWindowsDirectoryW(windows, MAX_PATH);
+    const UINT size = GetSystemWindowsDirectoryW(windows, MAX_PATH);
     if (size == 0 || size >= MAX_PATH) return std::wstring();
     return WithBackslash(windows) + L"Temp";
 }

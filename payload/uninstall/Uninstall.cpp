@@ -68,6 +68,9 @@ int Uninstall() {
         case LockState::InstallationRunning:
             ReportInstallationRunning();
             return kAnotherRun;
+        case LockState::Blocked:
+            ReportLockBlocked();
+            return kAnotherRun;
         case LockState::Held:
             break;
     }
@@ -86,7 +89,8 @@ int Uninstall() {
         return kRemoved;
     }
     if (!AskToRemove(work)) return kCancelled;
-    if (!CloseRunningProgram(kProgramCloseTimeoutMs)) {
+    const std::wstring programPath = work.installDir.empty() ? std::wstring() : work.installDir + Wide(kProgramFile);
+    if (!CloseRunningProgram(programPath, kProgramCloseTimeoutMs)) {
         ReportProgramStillRunning();
         return kProgramRunning;
     }
@@ -97,7 +101,6 @@ int Uninstall() {
     }
     ProgramFile program;
     if (!work.installDir.empty()) program = TakeProgramFile(work.installDir);
-    const std::wstring programPath = work.installDir + Wide(kProgramFile);
     if (program.state == Take::InUse) {
         ReportProgramFileInUse(programPath);
         return kProgramRunning;
@@ -107,7 +110,7 @@ int Uninstall() {
         return kIncomplete;
     }
     // Started between the close step and the take, from a file that its run does not hold.
-    if (ProgramIsRunning()) {
+    if (ProgramIsRunning(programPath)) {
         program.handle.Reset();
         ReportProgramStartedAgain();
         return kProgramRunning;

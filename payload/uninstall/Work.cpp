@@ -191,7 +191,7 @@ FolderVerdict CheckInstallFolder(const std::wstring& folder, const std::vector<s
 
 std::wstring WindowsFolder() {
     wchar_t path[MAX_PATH] = {};
-    const UINT size = GetWindowsDirectoryW(path, MAX_PATH);
+    const UINT size = GetSystemWindowsDirectoryW(path, MAX_PATH);
     return size > 0 && size < MAX_PATH ? WithoutBackslash(path) : std::wstring();
 }
 

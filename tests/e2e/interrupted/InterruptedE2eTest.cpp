@@ -18,7 +18,9 @@ namespace {
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const std::string kTarget = "C:\\Games\\Quonel Interrupted\\";
 const char* const kStepReached = "VQTest.StepReached";
-const char* const kRunLockName = "Global\\VQuonel.SetupRun";  // held by the installer's run and the uninstaller
+// Held by the installer's run and the uninstaller: the name the lock takes
+// where the system has no private namespaces, as under Wine.
+const char* const kRunLockName = "Global\\VQuonel.AdminLock.SetupRun";
 
 std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 std::string StoppingInstaller() { return e2e::EnvPath("VQ_STOPPING_INSTALLER"); }
@@ -88,7 +90,9 @@ protected:
         stopping_.reset();
         EXPECT_TRUE(vqtest::WaitUntil(
             [] {
-                HANDLE lock = CreateMutexA(nullptr, FALSE, kRunLockName);
+                // Opened, never made: a lock made here would belong to no administrator.
+                HANDLE lock = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kRunLockName);
+                if (!lock) return GetLastError() == ERROR_FILE_NOT_FOUND;
                 const DWORD wait = WaitForSingleObject(lock, 0);
                 if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(lock);
                 CloseHandle(lock);

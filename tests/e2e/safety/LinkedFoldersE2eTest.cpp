@@ -6,8 +6,11 @@
 // gets a canary; a whole installation must leave every canary as it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Walkthrough.h"
 #include "testdriver/UnixLinks.h"
+#include "VQPayloadTable.h"
 
 using e2e::RussianRun;
 using vqtest::WideFromUtf8;
@@ -109,6 +112,41 @@ TEST_F(LinkedFolders, UsersProgramsFolderOutsideTheProfileIsLeftAlone) {
 
     ExpectCanaries("C:\\ProgramData\\Quonel\\", "in the folder that the redirected Programs names");
     EXPECT_TRUE(e2e::FileExists(kTarget + "VQuonel.exe")) << "the installation itself went on";
+}
+
+// Two links back to the install folder itself (a loop no privilege is needed
+// for): the installation ends in seconds, and the installed size counts the
+// real files once, nothing behind the links.
+TEST_F(LinkedFolders, LinkLoopInTheInstallFolderIsCountedOnce) {
+    CreateDirectoryA("C:\\Games", nullptr);
+    CreateDirectoryA(kTarget.c_str(), nullptr);
+    ASSERT_TRUE(Plant(kTarget + "a", StripLast(kTarget)));
+    ASSERT_TRUE(Plant(kTarget + "b", StripLast(kTarget)));
+
+    const ULONGLONG start = GetTickCount64();
+    e2e::InstallerRun run(Installer());
+    ASSERT_TRUE(run.OpenWizard());
+    run.AcceptLicence();
+    run.Confirm(kTarget, false, false);
+    auto closing = run.WaitForClosingMessage(120000);
+    ASSERT_TRUE(closing) << "no closing message";
+    const ULONGLONG seconds = (GetTickCount64() - start) / 1000;
+    run.Close(*closing);
+    EXPECT_EQ(run.WaitForEnd(), std::optional<DWORD>(0));
+    EXPECT_LT(seconds, 30u) << "from the start to the closing message";
+
+    DWORD type = 0;
+    auto size = e2e::RegRead(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel",
+                             "EstimatedSize", &type);
+    ASSERT_TRUE(size);
+    ASSERT_EQ(size->size(), 4u);
+    DWORD sizeKb = 0;
+    std::memcpy(&sizeKb, size->data(), 4);
+    uint64_t payloadBytes = 0;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        payloadBytes += e2e::ReadFileBytes(e2e::PayloadFile(file.name)).size();
+    }
+    EXPECT_EQ(sizeKb, payloadBytes >> 10);
 }
 
 // A reinstallation over an earlier folder that is now a link: the wizard says

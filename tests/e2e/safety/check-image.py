@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the built installer's image from outside: it imports only known
-system DLLs (and common controls, which the manifest binds to version 6), and
-its load-configuration directory asks the loader to resolve the imports'
-dependencies from the system folder. The import list is objdump's. With
+system DLLs (and common controls, which the manifest binds to version 6), it
+is marked Terminal-Server-aware, and its load-configuration directory asks the
+loader to resolve the imports' dependencies from the system folder. The import list is objdump's. With
 --no-side-by-side the manifest must name no side-by-side assembly, whose
 files Windows would look for first in a ".local" folder beside the program.
     check-image.py OBJDUMP IMAGE.exe [--no-side-by-side]"""
@@ -42,6 +42,16 @@ if not imports:
 for name in imports:
     if name not in KNOWN | MANIFEST_BOUND:
         fail(f"imports {name}, which is no known system DLL: a copy beside the installer would be loaded")
+
+# Terminal-Server-aware: without the flag a remote desktop server in
+# compatibility mode may give the program a per-user Windows folder.
+IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
+header = open(image, "rb").read(4096)
+pe = struct.unpack_from("<I", header, 0x3C)[0]
+characteristics = struct.unpack_from("<H", header, pe + 24 + 70)[0]
+print(f"DllCharacteristics {characteristics:#06x}")
+if not characteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE:
+    fail(f"DllCharacteristics {characteristics:#x} lack Terminal-Server awareness (0x8000)")
 
 entry = re.search(r"Entry a ([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) Load Configuration Directory", listing)
 if not entry:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <functional>
@@ -20,6 +21,24 @@ using vqtest::Utf8FromWide;
 using vqtest::WideFromUtf8;
 
 namespace {
+
+// Suspends or resumes every thread of a process: a program that does not
+// answer its messages while it is suspended.
+void SetThreadsRunning(DWORD processId, bool run) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId) continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        if (run) ResumeThread(thread);
+        else SuspendThread(thread);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+}
 
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VQuonel";
 const char* const kTarget = "C:\\Games\\Quonel Uninstall\\";
@@ -351,10 +370,16 @@ TEST_F(Uninstall, RunningProgramIsClosedFirst) {
     ExpectNothingLeft(kFolder);
 }
 
-// A program that ignores WM_QUIT keeps running: nothing is removed.
+// The installed program, frozen so that it does not answer WM_QUIT, keeps
+// running: nothing is removed. A window of the program's class and its
+// mapping, made by another program, are no running program.
 TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
     Install(true);
-    auto stubborn = std::make_unique<e2e::ProgramThatIgnoresQuit>();
+    auto impostor = std::make_unique<e2e::ProgramThatIgnoresQuit>();
+    vqtest::Process program;
+    ASSERT_TRUE(program.Start(std::string("\"") + kTarget + "VQuonel.exe\"", kFolder));
+    ASSERT_TRUE(vqtest::WaitForWindow(program.Id(), "TVQMainForm", 20000));
+    SetThreadsRunning(program.Id(), false);
     Started& uninstaller = StartUninstaller();
     Answer(Box(uninstaller.Id(), Question(kFolder), {Yes(), No()}), Yes());
     auto box = Box(uninstaller.Id(),
@@ -366,8 +391,11 @@ TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
     ExpectInstallationWhole(true);
     Answer(box, Ok());
     EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(2));
-    EXPECT_EQ(stubborn->QuitsIgnored(), 1) << "asked once to quit";
-    stubborn.reset();
+    EXPECT_TRUE(program.Running());
+    SetThreadsRunning(program.Id(), true);
+    EXPECT_EQ(program.Wait(10000), std::optional<DWORD>(0)) << "it ends on the WM_QUIT it was sent";
+    EXPECT_EQ(impostor->QuitsIgnored(), 0) << "the other program's window was not asked";
+    impostor.reset();
     ExpectInstallationWhole(true);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/SetupRim.h"
 #include "product/Product.h"
 #include "testdriver/TestDriver.h"
+#include "testdriver/UnixLinks.h"
 
 namespace {
 
@@ -45,6 +46,31 @@ TEST(FolderSize, CountsEveryFileBelowTheFolder) {
     EXPECT_EQ(vq::FolderSizeKb(root), 6) << "1 + 3 + 2 KiB, hidden and system files included";
     SetFileAttributesA((root + "sub\\hidden.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
     vq::DeleteFolderTree(root);
+}
+
+// Links below the folder are neither walked nor counted: two links back to the
+// folder itself (a loop) and a link to a folder outside it add nothing, and
+// the walk ends at once.
+TEST(FolderSize, CountsNoLinkAndEndsOnALoop) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    // Links an earlier run left go from the Unix side, which follows none.
+    testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(std::string(temp) + "vq-size-links"));
+    const std::string root = TempFolder("vq-size-links");
+    const std::string outside = TempFolder("vq-size-outside");
+    WriteBytes(root + "a.bin", 2048);
+    CreateDirectoryA((root + "sub").c_str(), nullptr);
+    WriteBytes(root + "sub\\b.bin", 1024);
+    WriteBytes(outside + "big.bin", 64 * 1024);
+    const std::wstring wroot = vqtest::WideFromUtf8(vq::StripTrailingBackslash(root));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\a", wroot));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\sub\\b", wroot));
+    ASSERT_TRUE(testdriver::PlantUnixLink(wroot + L"\\out", vqtest::WideFromUtf8(vq::StripTrailingBackslash(outside))));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(vq::FolderSizeKb(root), 3) << "2 + 1 KiB: the real files once, nothing behind a link";
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    testdriver::RemoveTreeFromUnix(wroot);
+    vq::DeleteFolderTree(outside);
 }
 
 TEST(DeleteFolderTree, RemovesTheTreeAndOnlyFullPaths) {
