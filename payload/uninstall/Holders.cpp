@@ -36,7 +36,10 @@ const RestartManager& Loaded() {
         const UINT size = GetSystemDirectoryW(system, MAX_PATH);
         if (size == 0 || size >= MAX_PATH) return found;
         const std::wstring path = WithBackslash(system) + L"rstrtmgr.dll";
-        const HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        // Its own dependencies from the system folder too; where the system
+        // lacks that flag, from the library's own folder, the system folder.
+        HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!module) module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!module) return found;  // kept for the life of the process
         found.start = Find<StartSession>(module, "RmStartSession");
         found.registerResources = Find<RegisterResources>(module, "RmRegisterResources");
