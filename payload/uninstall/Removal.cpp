@@ -5,8 +5,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "product/Product.h"
 #include "Holders.h"
+#include "product/Product.h"
 #include "Text.h"
 #include "VQPayloadTable.h"
 #include "winlib/OwnedHandle.h"

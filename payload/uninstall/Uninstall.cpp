@@ -38,7 +38,7 @@ enum ExitCode : int {
     kIncomplete = 3,       // not removed completely, or a file cannot be removed (nothing removed then)
     kAnotherRun = 4,       // an installation or another removal runs: nothing removed
     kFolderUnreachable = 5,  // the install folder does not answer: nothing removed
-    kRemovedAtRestart = 3010,  // removed but for the uninstaller (and its folder), which go at the next start of Windows
+    kRemovedAtRestart = 3010,  // all but the uninstaller (and its folder), which go at the next start of Windows
 };
 
 constexpr unsigned long kProgramCloseTimeoutMs = 5000;
