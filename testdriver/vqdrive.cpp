@@ -9,6 +9,7 @@
 //   vqdrive close CLASS [TIMEOUT_MS]        (as the window's close box does)
 //   vqdrive find CAPTION LABEL [TIMEOUT_MS]    (waits for a control of the window with that caption)
 //   vqdrive press CAPTION LABEL [TIMEOUT_MS]   (and presses it)
+//   vqdrive hold FILE MS                     (holds FILE open for reading, as a reader that shares only reading)
 #include <windows.h>
 
 #include <cstdio>
@@ -90,6 +91,14 @@ int main() {
         if (!found) return 1;
         if (command == "find") return 0;
         return WaitUntil([&] { return ClickControl(FindControl(window, args[2])); }, 3000) ? 0 : 1;
+    }
+    if (command == "hold" && args.size() >= 3) {
+        const HANDLE file = CreateFileW(WideFromUtf8(args[1]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        Sleep(static_cast<DWORD>(std::atoi(args[2].c_str())));
+        CloseHandle(file);
+        return 0;
     }
     if (command == "close" && args.size() >= 2) {
         HWND w = WaitForWindow(0, args[1], Timeout(args, 2, 10000));

@@ -2,8 +2,9 @@
 # Screenshots of the uninstaller's boxes under a virtual display, in the
 # Russian and the English locale: the question, the closing message (with a
 # file of the user's that keeps the folder), a program that does not close,
-# a second run that finds nothing, a read-only package that keeps the entry
-# and the uninstaller, and a folder on a drive that is gone. The installation it removes is laid out
+# a second run that finds nothing, a package held open by another program
+# (nothing removed), a folder on a drive that is gone, and uninstall.exe held
+# open by a reader (it goes at the next start of Windows at the latest). The installation it removes is laid out
 # by hand (the payload's files and the product's entry), which is all that the
 # uninstaller reads; every program starts in the installation's own folder.
 # Each picture is the box's own window. Prints the folder that holds the
@@ -110,12 +111,23 @@ for loc in ru en; do
   drive answer-box "$ok"
   wait "$run" || true
 
-  # A read-only package: it stays, and the entry, the uninstaller and its
-  # shortcut stay with it.
+  # A package held open by another program: nothing is removed.
   lay_out
-  wine attrib +r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
-  remove_and_shoot "$loc-5-file-kept"
-  wine attrib -r 'C:\Games\Quonel\vqt.pak' >/dev/null 2>&1
+  wine "$build/testdriver/vqdrive.exe" hold 'C:\Games\Quonel\vqm3.pak' 15000 &
+  holder=$!
+  sleep 1
+  remove_and_shoot "$loc-5-file-in-use"
+  wait "$holder" || true
+
+  # uninstall.exe held open for reading: it and the folder go at the next
+  # start of Windows at the latest.
+  lay_out
+  wine "$build/testdriver/vqdrive.exe" hold 'C:\Games\Quonel\uninstall.exe' 15000 &
+  holder=$!
+  sleep 1
+  remove_and_shoot "$loc-7-uninstaller-in-use"
+  wait "$holder" || true
+  rm -rf "$games"
 
   # The entry names a folder on drive R:, which this prefix does not have.
   lay_out

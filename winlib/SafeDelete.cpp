@@ -338,24 +338,45 @@ FileHandle HoldFileNoFollow(const std::wstring& asked, DeleteOutcome& failure) {
         return FileHandle();
     }
     // Data access with the delete access: with no sharing, that keeps out
-    // every open that reads, runs, writes or deletes it.
-    OpenedEntry entry = OpenEntry(path, DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0);
+    // every open that reads, runs, writes or deletes it. The attribute access
+    // lets a read-only file be made deletable through this handle when it goes.
+    OpenedEntry entry =
+        OpenEntry(path, DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, 0);
     if (!entry.Valid()) {
         failure = entry.failure;
         return FileHandle();
     }
     if (entry.IsLink()) failure = DeleteOutcome::KeptLink;
     else if (entry.IsFolder()) failure = DeleteOutcome::KeptOtherKind;
-    else if (entry.attributes & FILE_ATTRIBUTE_READONLY) failure = DeleteOutcome::KeptReadOnly;
     else return std::move(entry.handle);
     return FileHandle();
 }
 
+DeleteOutcome MarkHeldFileForDeletion(HANDLE held) {
+    // A read-only file loses that attribute through the same handle, so no
+    // other entry can be reached by it.
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(held, FileBasicInfo, &basic, sizeof(basic))) return FromError(GetLastError());
+    if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        // Zero times are left as they are.
+        basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;
+        basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+        if (!SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof(basic))) return DeleteOutcome::KeptReadOnly;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (!SetFileInformationByHandle(held, FileDispositionInfo, &disposition, sizeof(disposition))) {
+        return FromError(GetLastError());
+    }
+    return DeleteOutcome::Removed;
+}
+
 DeleteOutcome DeleteHeldFile(FileHandle& held) {
-    OpenedEntry entry;
-    entry.handle = std::move(held);
-    if (!entry.Valid()) return DeleteOutcome::KeptFailed;
-    return Dispose(entry, DeleteOutcome::Removed);
+    if (!held) return DeleteOutcome::KeptFailed;
+    const DeleteOutcome outcome = MarkHeldFileForDeletion(held.Get());
+    held.Reset();
+    return outcome;
 }
 
 TreeDeletion DeleteTreeNoFollow(const std::wstring& asked, ReadOnlyEntries readOnly) {

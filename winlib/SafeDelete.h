@@ -10,10 +10,10 @@
 // cannot be renamed or swapped while its children go.
 //
 // What happened is returned as values, so that a caller says only what is
-// true. Read-only entries stay unless the caller asks for them to go too; then
-// the attribute is cleared through the handle already held, so it is never
-// cleared on anything but the entry meant. Paths are full wide paths; a final
-// "\" is allowed.
+// true. Read-only entries stay unless the caller asks for them to go too, or
+// for a file taken and deleted through its handle; then the attribute is
+// cleared through the handle already held, so it is never cleared on anything
+// but the entry meant. Paths are full wide paths; a final "\" is allowed.
 #pragma once
 
 #include <windows.h>
@@ -48,13 +48,18 @@ DeleteOutcome DeleteEmptyFolderNoFollow(const std::wstring& path);
 
 // Takes one file before it is deleted: opened by its own name, not followed,
 // and without sharing, so that while the handle is held nobody can start it,
-// open it, rename it or put another file in its place. On failure the handle
-// is empty and `failure` says why (Missing, KeptInUse, KeptReadOnly, KeptLink,
-// KeptOtherKind, KeptRefused, KeptFailed).
+// open it, rename it or put another file in its place. A read-only file is
+// taken too. On failure the handle is empty and `failure` says why (Missing,
+// KeptInUse, KeptLink, KeptOtherKind, KeptRefused, KeptFailed).
 FileHandle HoldFileNoFollow(const std::wstring& path, DeleteOutcome& failure);
 // Deletes the file held by HoldFileNoFollow through that handle, which is
-// closed either way.
+// closed either way; a read-only file has that attribute cleared through the
+// handle first (KeptReadOnly when the system refuses that).
 DeleteOutcome DeleteHeldFile(FileHandle& held);
+// The same without closing the handle: the file goes when its last handle
+// closes. For a caller that tries again while the system still holds the
+// file (the image of a program that has just ended).
+DeleteOutcome MarkHeldFileForDeletion(HANDLE held);
 
 struct DeletedEntry {
     std::wstring path;

@@ -124,8 +124,10 @@ void ReportProgramFileInUse(const std::wstring& path) {
 
 void ReportProgramFileRefused(const std::wstring& path) {
     Show(Say({"The program file ", "Файл программы "}) + path +
-             Say({" cannot be removed: it is read-only, or removing it is refused.\r\nNothing has been removed.",
-                  " не может быть удалён: он доступен только для чтения, или его удаление запрещено.\r\nНичего не удалено."}),
+             Say({" cannot be removed: it is a link to another place, or removing it is refused.\r\nNothing has "
+                  "been removed.",
+                  " не может быть удалён: он является ссылкой на другое место, или его удаление запрещено.\r\n"
+                  "Ничего не удалено."}),
          MB_OK | MB_ICONWARNING);
 }
 
@@ -135,6 +137,109 @@ void ReportProgramStartedAgain() {
               "Программа \"Quonel\" снова запущена после закрытия.\r\nНичего не удалено. Закройте программу и "
               "запустите удаление ещё раз."}),
          MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
+// "a, b and c" of names.
+std::wstring Names(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? Say({" and ", " и "}) : L", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Why one file could not be taken, after its path.
+std::wstring WhyNotTaken(const UntakenFile& file) {
+    switch (file.why) {
+        case UntakenFile::Why::InUse:
+            return file.holders.empty() ? Say({" (in use by another program)", " (используется другой программой)"})
+                                        : Say({" (in use by ", " (используется программой "}) + Names(file.holders) +
+                                              L")";
+        case UntakenFile::Why::Link:
+            return Say({" (a link to another place)", " (ссылка на другое место)"});
+        case UntakenFile::Why::Refused:
+            break;
+    }
+    return Say({" (removing it is refused)", " (удаление запрещено)"});
+}
+
+// The Start-menu line of the closing message: what went of the shortcuts,
+// the uninstaller's one told apart when only it or all but it went.
+std::wstring StartMenuLine(const Report& report) {
+    const std::wstring uninstallLink = Wide(kUninstallLinkName.In(RussianLocale()));
+    if (report.programLinksRemoved && report.uninstallLinkRemoved) {
+        return Say({"its shortcuts in the Start menu", "ярлыки в меню \"Пуск\""});
+    }
+    if (report.programLinksRemoved) {
+        return Say({"its shortcuts in the Start menu but \"", "ярлыки в меню \"Пуск\", кроме \""}) + uninstallLink +
+               L"\"";
+    }
+    if (report.uninstallLinkRemoved) {
+        return Say({"the shortcut \"", "ярлык \""}) + uninstallLink +
+               Say({"\" in the Start menu", "\" в меню \"Пуск\""});
+    }
+    if (report.startMenuFolderRemoved) return Say({"its folder in the Start menu", "папка в меню \"Пуск\""});
+    return std::wstring();
+}
+
+// The last word on the running uninstaller, which goes after the closing message.
+std::wstring SelfRemovalNote(const Work& work, const Report& report) {
+    const std::wstring folder = WithoutBackslash(work.installDir);
+    const std::wstring file = work.installDir + Wide(kUninstallerFile);
+    const bool withFolder = report.installFolder == FolderFate::LeftForLater;
+    switch (report.self) {
+        case Report::Self::WhenClosed:
+            return withFolder ? Say({"The uninstaller and the folder ", "Программа удаления и папка "}) + folder +
+                                    Say({" will be removed as soon as this message is closed.",
+                                         " будут удалены, как только это сообщение будет закрыто."})
+                              : Say({"The uninstaller will be removed as soon as this message is closed.",
+                                     "Программа удаления будет удалена, как только это сообщение будет закрыто."});
+        case Report::Self::HeldElsewhere: {
+            const std::wstring by = report.uninstallerHolders.empty()
+                                        ? Say({" is in use by another program: ", " используется другой программой: "})
+                                        : Say({" is in use by ", " используется программой "}) +
+                                              Names(report.uninstallerHolders) + L": ";
+            return Say({"The uninstaller ", "Программа удаления "}) + file + by +
+                   (withFolder ? Say({"it and the folder ", "она и папка "}) + folder +
+                                     Say({" will be removed", " будут удалены"})
+                               : Say({"it will be removed", "она будет удалена"})) +
+                   Say({" at the latest at the next start of Windows.", " не позднее следующего запуска Windows."});
+        }
+        case Report::Self::AtRestart:
+            return Say({"The uninstaller ", "Программа удаления "}) + file +
+                   (withFolder ? Say({" and the folder ", " и папка "}) + folder + Say({" will be removed", " будут удалены"})
+                               : Say({" will be removed", " будет удалена"})) +
+                   Say({" at the next start of Windows.", " при следующем запуске Windows."});
+        case Report::Self::Stays:
+            break;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+void ReportFilesNotTaken(const std::vector<UntakenFile>& files) {
+    const bool one = files.size() == 1;
+    std::wstring text = one ? Say({"This file of Quonel cannot be removed now:",
+                                   "Этот файл программы \"Quonel\" сейчас нельзя удалить:"})
+                            : Say({"These files of Quonel cannot be removed now:",
+                                   "Эти файлы программы \"Quonel\" сейчас нельзя удалить:"});
+    bool inUse = false;
+    for (const UntakenFile& file : files) {
+        text += L"\r\n    " + file.path + WhyNotTaken(file);
+        inUse = inUse || file.why == UntakenFile::Why::InUse;
+    }
+    text += Say({"\r\nNothing has been removed.", "\r\nНичего не удалено."});
+    if (inUse) {
+        text += one ? Say({" Close the program that uses it and start the removal again.",
+                           " Закройте программу, которая его использует, и запустите удаление ещё раз."})
+                    : Say({" Close the programs that use them and start the removal again.",
+                           " Закройте программы, которые их используют, и запустите удаление ещё раз."});
+    }
+    Show(text, MB_OK | MB_ICONWARNING);
 }
 
 void ReportRemoval(const Work& work, const Report& report, bool complete) {
@@ -154,7 +259,8 @@ void ReportRemoval(const Work& work, const Report& report, bool complete) {
              Number(report.leftoversRemoved) + L")");
     }
     if (report.installFolder == FolderFate::Removed) item(Say({"the folder ", "папка "}) + folder);
-    if (report.startMenuRemoved) item(Say({"its shortcuts in the Start menu", "ярлыки в меню \"Пуск\""}));
+    const std::wstring startMenu = StartMenuLine(report);
+    if (!startMenu.empty()) item(startMenu);
     if (report.desktopLinkRemoved) item(Say({"its shortcut on the desktop", "ярлык на \"Рабочем столе\""}));
     if (report.entryRemoved) {
         item(Say({"its entry in the list of installed programs", "запись в списке установленных программ"}));
@@ -185,14 +291,7 @@ void ReportRemoval(const Work& work, const Report& report, bool complete) {
         AddParagraph(text, Say({"The entry in the list of installed programs has been kept.",
                                 "Запись в списке установленных программ сохранена."}));
     }
-    if (report.goesWhenClosed) {
-        AddParagraph(text, report.installFolder == FolderFate::LeftForLater
-                               ? Say({"The uninstaller and the folder ", "Программа удаления и папка "}) + folder +
-                                     Say({" will be removed as soon as this message is closed.",
-                                          " будут удалены, как только это сообщение будет закрыто."})
-                               : Say({"The uninstaller will be removed as soon as this message is closed.",
-                                      "Программа удаления будет удалена, как только это сообщение будет закрыто."}));
-    }
+    AddParagraph(text, SelfRemovalNote(work, report));
     AddParagraph(text, RefusedFolderNote(work));
     Show(text, MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
 }

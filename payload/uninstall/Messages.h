@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Removal.h"
 #include "Work.h"
@@ -27,6 +28,8 @@ void ReportProgramStillRunning();
 void ReportProgramFileInUse(const std::wstring& path);
 void ReportProgramFileRefused(const std::wstring& path);
 void ReportProgramStartedAgain();
+// Files of the product that could not be taken; nothing has been removed.
+void ReportFilesNotTaken(const std::vector<UntakenFile>& files);
 void ReportRemoval(const Work& work, const Report& report, bool complete);
 
 }  // namespace uninstall

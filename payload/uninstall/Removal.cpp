@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "Holders.h"
 #include "product/Product.h"
 #include "Text.h"
 #include "VQPayloadTable.h"
@@ -64,19 +65,15 @@ bool IsLanguageFile(const std::wstring& name) {
     return name.size() > 4 && SameText(name.substr(name.size() - 4), L".lng");
 }
 
-// The language folder holds the installer's language files (*.lng); other
-// files there are not the installer's and keep the folder.
-void RemoveLanguageFolder(const std::wstring& installDir, Report& report) {
+// The language folder goes when its language files have gone and nothing
+// else is in it; a link standing for it is removed as a link where the
+// system can do that, never entered.
+void RemoveLanguageFolder(const std::wstring& installDir) {
     const std::wstring folder = installDir + Wide(kLanguageFolder);
     if (!IsFolder(folder)) return;
     if (IsLink(folder)) {
         winlib::DeleteEmptyFolderNoFollow(folder);
         return;
-    }
-    for (const std::wstring& name : FolderEntries(folder)) {
-        if (IsLanguageFile(name) && RemoveFile(folder + L"\\" + name, report)) {
-            ++report.filesRemoved;
-        }
     }
     RemoveEmptyFolder(folder);
 }
@@ -267,6 +264,56 @@ ProgramFile TakeProgramFile(const std::wstring& installDir) {
     return program;
 }
 
+namespace {
+
+// Takes one file of the product for TakenFiles; a name that holds no file is passed over.
+void TakeOne(const std::wstring& path, HeldFile::Kind kind, TakenFiles& taken) {
+    winlib::DeleteOutcome failure = winlib::DeleteOutcome::KeptFailed;
+    winlib::FileHandle handle = winlib::HoldFileNoFollow(path, failure);
+    if (handle) {
+        taken.held.push_back(HeldFile{path, kind, std::move(handle)});
+        return;
+    }
+    // Nothing there, or a folder of that name, which the installer did not make.
+    if (failure == winlib::DeleteOutcome::Missing || failure == winlib::DeleteOutcome::KeptOtherKind) return;
+    UntakenFile untaken;
+    untaken.path = path;
+    if (failure == winlib::DeleteOutcome::KeptInUse) {
+        untaken.why = UntakenFile::Why::InUse;
+        untaken.holders = ProgramsHolding(path);
+    } else if (failure == winlib::DeleteOutcome::KeptLink) {
+        untaken.why = UntakenFile::Why::Link;
+    }
+    taken.untaken.push_back(std::move(untaken));
+}
+
+}  // namespace
+
+TakenFiles TakeProductFiles(const Work& work, const std::wstring& runningUninstaller) {
+    TakenFiles taken;
+    const std::wstring& dir = work.installDir;
+    if (dir.empty()) return taken;
+    const std::wstring uninstaller = dir + Wide(kUninstallerFile);
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        const std::wstring path = dir + Wide(file.name);
+        if (SameText(Wide(file.name), Wide(kProgramFile))) continue;
+        const bool isUninstaller = SameText(path, uninstaller);
+        if (isUninstaller && !runningUninstaller.empty()) continue;  // it goes last, through its copy
+        TakeOne(path, isUninstaller ? HeldFile::Kind::Uninstaller : HeldFile::Kind::Product, taken);
+    }
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        TakeOne(dir + LeftoverName(file.name), HeldFile::Kind::Leftover, taken);
+    }
+    // Only the language files: anything else in that folder is not the installer's.
+    const std::wstring language = dir + Wide(kLanguageFolder);
+    if (IsFolder(language) && !IsLink(language)) {
+        for (const std::wstring& name : FolderEntries(language)) {
+            if (IsLanguageFile(name)) TakeOne(language + L"\\" + name, HeldFile::Kind::Language, taken);
+        }
+    }
+    return taken;
+}
+
 bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
     if (work.entryFound) return true;
     if (!work.installDir.empty()) {
@@ -285,11 +332,14 @@ bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
 
 // The order keeps the installation removable whatever stops it, a refused
 // file or a cut-off run:
+//  0. Before any of this, every file is taken (TakeProgramFile,
+//     TakeProductFiles): when one cannot be, nothing is removed, so that a
+//     file held elsewhere never leaves half a product behind.
 //  1. The packages, the library, the language files and the installer's
-//     temporary copies. The program file is held from the close step on, so
-//     the program cannot start meanwhile; the entry, the uninstaller and its
-//     shortcut all stay, so a run cut off here is finished by starting the
-//     uninstaller again.
+//     temporary copies, through the handles that hold them. The program file
+//     is held from the close step on, so the program cannot start meanwhile;
+//     the entry, the uninstaller and its shortcut all stay, so a run cut off
+//     here is finished by starting the uninstaller again.
 //  2. The program file, through the handle that holds it, then the shortcuts
 //     that start the program or its website: they point at nothing now.
 //  3. Only when nothing of the product is left but the uninstaller, and the
@@ -298,24 +348,29 @@ bool AnythingInstalled(const Work& work, const std::wstring& ownFile) {
 //     entry never names an uninstaller that is gone and a shortcut never
 //     points at one. When something is left, these three stay for the run
 //     that finishes the removal.
-Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wstring& runningUninstaller) {
+Report RemoveInstallation(const Work& work, ProgramFile& program, TakenFiles& taken,
+                          const std::wstring& runningUninstaller) {
     Report report;
     const std::wstring& dir = work.installDir;
     const std::wstring uninstaller = dir.empty() ? std::wstring() : dir + Wide(kUninstallerFile);
     const std::vector<std::wstring> desktopLinks = OwnDesktopLinks(work);
+    winlib::FileHandle heldUninstaller;
 
     // 1. What the program reads.
-    if (!dir.empty()) {
-        for (const vqpayload::File& file : vqpayload::kFiles) {
-            const std::wstring path = dir + Wide(file.name);
-            if (SameText(Wide(file.name), Wide(kProgramFile)) || SameText(path, uninstaller)) continue;
-            if (RemoveFile(path, report)) ++report.filesRemoved;
+    for (HeldFile& file : taken.held) {
+        if (file.kind == HeldFile::Kind::Uninstaller) {
+            heldUninstaller = std::move(file.handle);
+            continue;
         }
-        RemoveLanguageFolder(dir, report);
-        for (const vqpayload::File& file : vqpayload::kFiles) {
-            if (RemoveFile(dir + LeftoverName(file.name), report)) ++report.leftoversRemoved;
+        if (!winlib::IsGone(winlib::DeleteHeldFile(file.handle))) {
+            report.notRemoved.push_back(file.path);
+        } else if (file.kind == HeldFile::Kind::Leftover) {
+            ++report.leftoversRemoved;
+        } else {
+            ++report.filesRemoved;
         }
     }
+    if (!dir.empty()) RemoveLanguageFolder(dir);
 
     // 2. The program and what starts it.
     bool programGone = dir.empty();
@@ -332,7 +387,7 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
         for (const std::wstring& folder : work.startMenuDirs) {
             if (!IsFolder(folder) || IsLink(folder)) continue;
             for (const std::wstring& name : ProgramLinkNames()) {
-                if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
+                if (RemoveFile(folder + name, report)) report.programLinksRemoved = true;
             }
         }
     }
@@ -348,10 +403,10 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
             if (IsLink(folder)) winlib::DeleteEmptyFolderNoFollow(folder);
             if (!IsFolder(folder) || IsLink(folder)) continue;
             for (const std::wstring& name : UninstallLinkNames()) {
-                if (RemoveFile(folder + name, report)) report.startMenuRemoved = true;
+                if (RemoveFile(folder + name, report)) report.uninstallLinkRemoved = true;
                 if (Exists(folder + name)) linksGone = false;
             }
-            if (IsFolder(folder) && RemoveEmptyFolder(folder)) report.startMenuRemoved = true;
+            if (IsFolder(folder) && RemoveEmptyFolder(folder)) report.startMenuFolderRemoved = true;
         }
         // With no folder known, nothing tells that the product is gone: the entry stays.
         if (work.entryFound && !dir.empty() && linksGone) report.entryRemoved = DeleteUninstallEntry();
@@ -361,6 +416,9 @@ Report RemoveInstallation(const Work& work, ProgramFile& program, const std::wst
                 report.uninstallerKept = true;
             } else if (!runningUninstaller.empty()) {
                 report.removeItselfNext = true;
+            } else if (heldUninstaller) {
+                if (winlib::IsGone(winlib::DeleteHeldFile(heldUninstaller))) ++report.filesRemoved;
+                else report.notRemoved.push_back(uninstaller);
             } else if (RemoveFile(uninstaller, report)) {
                 ++report.filesRemoved;
             }

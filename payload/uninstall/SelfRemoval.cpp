@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
+#include "Holders.h"
 #include "product/Product.h"
 #include "Text.h"
 #include "Work.h"
@@ -208,6 +210,102 @@ private:
     bool started_ = false;
 };
 
+// The deletions the system carries out at its next start: the value
+// PendingFileRenameOperations, pairs of a source ("\\??\\" + a path) and a
+// target, empty for a deletion.
+constexpr const wchar_t* kSessionManagerKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr const wchar_t* kPendingValue = L"PendingFileRenameOperations";
+
+using PendingPairs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+bool ReadPending(HKEY key, PendingPairs& pairs) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ) {
+        return false;
+    }
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    // An empty target is an empty string inside the list: the list ends by its size, not at the first empty one.
+    std::vector<std::wstring> strings;
+    const size_t count = size / sizeof(wchar_t);
+    for (size_t at = 0; at < count;) {
+        size_t end = at;
+        while (end < count && data[end] != L'\0') ++end;
+        strings.emplace_back(data.data() + at, end - at);
+        at = end + 1;
+    }
+    for (size_t i = 0; i + 1 < strings.size(); i += 2) pairs.emplace_back(strings[i], strings[i + 1]);
+    return true;
+}
+
+bool IsScheduledDeletion(const std::pair<std::wstring, std::wstring>& pair, const std::wstring& path) {
+    return pair.second.empty() && SameText(pair.first, L"\\??\\" + path);
+}
+
+bool ScheduledForDeletion(const std::wstring& path) {
+    winlib::RegKey key;
+    PendingPairs pairs;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS ||
+        !ReadPending(key.Get(), pairs)) {
+        return false;
+    }
+    for (const auto& pair : pairs) {
+        if (IsScheduledDeletion(pair, path)) return true;
+    }
+    return false;
+}
+
+bool ScheduleDeletion(const std::wstring& path) {
+    return ScheduledForDeletion(path) || MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// Takes the deletion of `path` off the list once it has been carried out, so
+// that a file of that name written before the next start of Windows (the
+// next installation's uninstaller) does not go then. Another program's
+// entries stay as they are.
+void DropScheduledDeletion(const std::wstring& path) {
+    winlib::RegKey key;
+    PendingPairs pairs;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
+            ERROR_SUCCESS ||
+        !ReadPending(key.Get(), pairs)) {
+        return;
+    }
+    std::wstring kept;
+    bool dropped = false;
+    for (const auto& pair : pairs) {
+        if (IsScheduledDeletion(pair, path)) {
+            dropped = true;
+            continue;
+        }
+        kept += pair.first + L'\0' + pair.second + L'\0';
+    }
+    if (!dropped) return;
+    if (kept.empty()) {
+        RegDeleteValueW(key.Get(), kPendingValue);
+        return;
+    }
+    kept += L'\0';
+    RegSetValueExW(key.Get(), kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+}
+
+// The running uninstaller's own file, taken without sharing for the copy to
+// inherit: from then on nobody can open it, so nothing stops its deletion
+// once this process has ended. The system's loader keeps no handle of its
+// own to a running program's file.
+winlib::FileHandle TakeOwnFile(const std::wstring& ownFile, winlib::DeleteOutcome& failure) {
+    winlib::FileHandle own = winlib::HoldFileNoFollow(ownFile, failure);
+    if (own && !SetHandleInformation(own.Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+        failure = winlib::DeleteOutcome::KeptFailed;
+        own.Reset();
+    }
+    return own;
+}
+
 }  // namespace
 
 std::wstring OwnFile() {
@@ -220,26 +318,39 @@ std::wstring OwnFile() {
     }
 }
 
-bool StartFinishingCopy(const std::wstring& ownFile, bool removeFolder) {
+Report::Self StartFinishingCopy(const std::wstring& ownFile, bool removeFolder, std::vector<std::wstring>* holders) {
+    const std::wstring folder = WithoutBackslash(FolderOf(ownFile));
     std::vector<char> bytes;
-    if (!ReadWholeFile(ownFile, bytes)) return false;
+    const bool read = ReadWholeFile(ownFile, bytes);
+    winlib::DeleteOutcome failure = winlib::DeleteOutcome::KeptFailed;
+    const winlib::FileHandle own = read ? TakeOwnFile(ownFile, failure) : winlib::FileHandle();
+    if (!own && failure == winlib::DeleteOutcome::KeptInUse && holders) *holders = ProgramsHolding(ownFile);
     CopyPlace place;
-    if (!place.MakeFolder() || !place.WriteCopy(bytes)) return false;
+    const bool made = read && place.MakeFolder() && place.WriteCopy(bytes);
+    // After the copy's own entries: the file first, the folder goes once it is empty.
+    const bool scheduled = ScheduleDeletion(ownFile) && (!removeFolder || ScheduleDeletion(folder));
+    const Report::Self unstarted = scheduled ? Report::Self::AtRestart : Report::Self::Stays;
+    if (!made) return unstarted;
     // The copy learns which process to wait for, and its file, from a handle
-    // to this process that it inherits: no path travels on its command line.
+    // to this process that it inherits, and the file itself from the handle
+    // taken above: no path travels on its command line.
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
-        return false;
+        return unstarted;
     }
     const winlib::Handle inherited(self);
+    const auto value = [](HANDLE handle) {
+        return Number(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(handle)));
+    };
     const std::wstring commandLine = L"\"" + place.Folder() + L"\\" + Wide(kUninstallerFile) + L"\" " +
-                                     kFinishSwitch + L" " +
-                                     Number(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self))) +
+                                     kFinishSwitch + L" " + value(self) + L" " + value(own ? own.Get() : nullptr) +
                                      (removeFolder ? L" folder" : L"");
-    if (!place.Start(commandLine, bytes)) return false;
+    if (!place.Start(commandLine, bytes)) return unstarted;
     SetCurrentDirectoryW(place.Folder().c_str());
-    return true;
+    if (own) return Report::Self::WhenClosed;
+    // The copy tries while another program holds the file; the schedule does it at the latest.
+    return scheduled ? Report::Self::HeldElsewhere : Report::Self::Stays;
 }
 
 bool IsLeftOverUninstaller(const std::wstring& ownFile) {
@@ -260,9 +371,11 @@ bool IsLeftOverUninstaller(const std::wstring& ownFile) {
 
 int FinishRemoval(const std::wstring& arguments) {
     wchar_t* end = nullptr;
-    const unsigned long value = std::wcstoul(arguments.c_str(), &end, 10);
+    const unsigned long process = std::wcstoul(arguments.c_str(), &end, 10);
+    const unsigned long file = end ? std::wcstoul(end, &end, 10) : 0;
     const bool removeFolder = end && std::wcsstr(end, L"folder") != nullptr;
-    const HANDLE original = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value));
+    const HANDLE original = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(process));
+    winlib::FileHandle held(file ? reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(file)) : INVALID_HANDLE_VALUE);
     const std::wstring originalFile = ProcessImage(original);
     const std::wstring ownFile = OwnFile();
     // Only an uninstaller's file other than this copy is deleted. This copy
@@ -271,22 +384,43 @@ int FinishRemoval(const std::wstring& arguments) {
         SameText(originalFile, ownFile)) {
         return 1;
     }
+    // The handle passed on must be the original's very file.
+    if (held) {
+        const winlib::FileHandle atPath = winlib::OpenNoFollow(originalFile, FILE_READ_ATTRIBUTES,
+                                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!atPath || !SameFileObject(atPath.Get(), held.Get())) held.Reset();
+    }
     WaitForSingleObject(original, INFINITE);
     CloseHandle(original);
 
-    // The system may hold the ended program's file for a moment.
-    winlib::DeleteOutcome outcome = winlib::DeleteFileNoFollow(originalFile);
-    for (int attempt = 0; attempt < 50 && (outcome == winlib::DeleteOutcome::KeptInUse ||
-                                           outcome == winlib::DeleteOutcome::KeptRefused);
-         ++attempt) {
+    // The system may hold the ended program's file for a moment; another
+    // program may hold it where it was not passed on.
+    const auto attempt = [&] {
+        if (held) return winlib::MarkHeldFileForDeletion(held.Get());
+        return winlib::DeleteFileNoFollow(originalFile);
+    };
+    const auto again = [](winlib::DeleteOutcome outcome) {
+        return outcome == winlib::DeleteOutcome::KeptInUse || outcome == winlib::DeleteOutcome::KeptRefused ||
+               outcome == winlib::DeleteOutcome::KeptReadOnly;
+    };
+    winlib::DeleteOutcome outcome = attempt();
+    for (int tries = 0; tries < 50 && again(outcome); ++tries) {
         Sleep(100);
-        outcome = winlib::DeleteFileNoFollow(originalFile);
+        outcome = attempt();
     }
-    const bool deleted = outcome == winlib::DeleteOutcome::Removed;
+    held.Reset();  // a file marked for deletion goes with its last handle
+    const bool deleted = outcome == winlib::DeleteOutcome::Removed &&
+                         GetFileAttributesW(originalFile.c_str()) == INVALID_FILE_ATTRIBUTES;
     const std::wstring folder = WithoutBackslash(FolderOf(originalFile));
-    if (deleted && removeFolder &&
-        CheckInstallFolder(folder, GuardedFolders(), WindowsFolder()) == FolderVerdict::Usable) {
-        winlib::DeleteEmptyFolderNoFollow(folder);
+    const bool folderAllowed =
+        removeFolder && CheckInstallFolder(folder, GuardedFolders(), WindowsFolder()) == FolderVerdict::Usable;
+    if (deleted) {
+        DropScheduledDeletion(originalFile);
+        if (folderAllowed && winlib::IsGone(winlib::DeleteEmptyFolderNoFollow(folder))) DropScheduledDeletion(folder);
+    } else {
+        // What stays goes at the next start of Windows.
+        ScheduleDeletion(originalFile);
+        if (folderAllowed) ScheduleDeletion(folder);
     }
     SetCurrentDirectoryW(WindowsFolder().c_str());
     return deleted ? 0 : 1;

@@ -5,8 +5,9 @@
 //
 // The steps: take the lock that one installation or removal at a time holds,
 // find the installation and make sure its folder answers, ask once, close a
-// running program and take its file, remove what the installer wrote, hand
-// its own file to the finishing copy, report.
+// running program and take its file, take every other file of the product,
+// remove what the installer wrote, hand its own file to the finishing copy
+// (and schedule it for the next start of Windows), report.
 #include <windows.h>
 #include <objbase.h>
 
@@ -33,10 +34,11 @@ namespace {
 enum ExitCode : int {
     kRemoved = 0,
     kCancelled = 1,
-    kProgramRunning = 2,   // it did not close, or it was started again: nothing removed
-    kIncomplete = 3,
+    kProgramRunning = 2,   // it did not close, was started again, or a file of it is in use: nothing removed
+    kIncomplete = 3,       // not removed completely, or a file cannot be removed (nothing removed then)
     kAnotherRun = 4,       // an installation or another removal runs: nothing removed
     kFolderUnreachable = 5,  // the install folder does not answer: nothing removed
+    kRemovedAtRestart = 3010,  // all but the uninstaller (and its folder), which go at the next start of Windows
 };
 
 constexpr unsigned long kProgramCloseTimeoutMs = 5000;
@@ -120,12 +122,26 @@ int Uninstall() {
     const std::wstring installedUninstaller = work.installDir.empty() ? std::wstring()
                                                                      : work.installDir + Wide(kUninstallerFile);
     const bool removesItself = !installedUninstaller.empty() && SameFile(ownFile, installedUninstaller);
-    Report report = RemoveInstallation(work, program, removesItself ? installedUninstaller : std::wstring());
+    const std::wstring runningUninstaller = removesItself ? installedUninstaller : std::wstring();
+
+    // Every other file is taken before any goes: one that cannot be taken
+    // keeps the whole installation.
+    TakenFiles taken = TakeProductFiles(work, runningUninstaller);
+    if (!taken.untaken.empty()) {
+        taken.held.clear();
+        program.handle.Reset();
+        ReportFilesNotTaken(taken.untaken);
+        for (const UntakenFile& file : taken.untaken) {
+            if (file.why == UntakenFile::Why::InUse) return kProgramRunning;
+        }
+        return kIncomplete;
+    }
+
+    Report report = RemoveInstallation(work, program, taken, runningUninstaller);
     if (report.removeItselfNext) {
         const bool withFolder = report.installFolder == FolderFate::LeftForLater;
-        if (StartFinishingCopy(ownFile, withFolder)) {
-            report.goesWhenClosed = true;
-        } else {
+        report.self = StartFinishingCopy(ownFile, withFolder, &report.uninstallerHolders);
+        if (report.self == Report::Self::Stays) {
             report.notRemoved.push_back(installedUninstaller);
             if (withFolder) report.installFolder = FolderFate::KeptProduct;
         }
@@ -133,7 +149,9 @@ int Uninstall() {
     const bool complete = report.notRemoved.empty() && !report.entryKept && !report.uninstallerKept &&
                           !report.folderStoppedAnswering && !work.installDir.empty();
     ReportRemoval(work, report, complete);
-    return complete ? kRemoved : kIncomplete;
+    if (!complete) return kIncomplete;
+    const bool later = report.self == Report::Self::HeldElsewhere || report.self == Report::Self::AtRestart;
+    return later ? kRemovedAtRestart : kRemoved;
 }
 
 }  // namespace

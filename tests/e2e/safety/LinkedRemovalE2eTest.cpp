@@ -2,7 +2,7 @@
 // administrator rights plants them after the installation: the language
 // folder, a payload file, the user's Start-menu folder and the install folder
 // itself stand for other places, and the user's registry names another folder
-// as the user's programs folder. Canary files wait at every target; the
+// as the user's programs folder (in User Shell Folders, where the user sets it). Canary files wait at every target; the
 // uninstaller runs to its end, and every canary must still be there.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,8 @@ using vqtest::WideFromUtf8;
 const char* const kGames = "C:\\Games";
 const char* const kCanaries = "C:\\Games\\Canaries\\";
 const char* const kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+// Where the user's folders are set; the shell writes Shell Folders from it when it is asked.
+const char* const kUserShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr char kCanaryText[] = "canary";
 
 std::string Yes() { return e2e::RussianRun() ? "Да" : "Yes"; }
@@ -154,20 +156,25 @@ TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
         const char* what;
         std::string closingSays;
         std::function<std::vector<std::string>()> plant;
+        bool removesTheRest;  // false: a file that cannot be taken keeps everything
     } cases[] = {
         {"the language folder is a link", folderKept,
          [&]() {
              auto canaries = CanaryFolder(std::string(kCanaries) + "language\\", {"russian.lng", "english.lng"});
              PlantLink(target + "language", std::string(kCanaries) + "language");
              return canaries;
-         }},
-        {"a payload file is a link", target + "vqm0.pak",
+         },
+         true},
+        // A link under a name of the product is not taken: nothing goes, and the box names it.
+        {"a payload file is a link", target + "vqm0.pak" + (e2e::RussianRun() ? " (ссылка на другое место)"
+                                                                              : " (a link to another place)"),
          [&]() {
              auto canaries = CanaryFolder(std::string(kCanaries) + "files\\", {"vqm0.pak"});
              DeleteFileW(WideFromUtf8(target + "vqm0.pak").c_str());
              PlantLink(target + "vqm0.pak", canaries[0]);
              return canaries;
-         }},
+         },
+         false},
         {"the user's Start-menu folder is a link", "",
          [&]() {
              std::vector<std::string> names = linkNames;
@@ -175,20 +182,25 @@ TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
              auto canaries = CanaryFolder(std::string(kCanaries) + "menu\\", names);
              PlantLink(UserPrograms() + "Quonel", std::string(kCanaries) + "menu");
              return canaries;
-         }},
+         },
+         true},
+        // Set where the user sets it: the shell, asked for the folder, writes it into Shell Folders too.
         {"the user's registry names C:\\ProgramData as the programs folder", "",
          [&]() {
              CreateDirectoryW(L"C:\\ProgramData", nullptr);
              std::vector<std::string> names = linkNames;
              names.push_back("canary.txt");
              auto canaries = CanaryFolder("C:\\ProgramData\\Quonel\\", names);
+             e2e::RegWrite(HKEY_CURRENT_USER, kUserShellFolders, "Programs", "C:\\ProgramData");
              e2e::RegWrite(HKEY_CURRENT_USER, kShellFolders, "Programs", "C:\\ProgramData");
              return canaries;
-         }},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const e2e::SavedRegValue programs(HKEY_CURRENT_USER, kShellFolders, "Programs");
+        const e2e::SavedRegValue userPrograms(HKEY_CURRENT_USER, kUserShellFolders, "Programs");
         Install(target);
         const std::vector<std::string> canaries = c.plant();
         ASSERT_FALSE(canaries.empty());
@@ -197,9 +209,9 @@ TEST_F(LinkedRemoval, NoLinkInTheInstallationOrTheUsersFoldersLeadsElsewhere) {
         if (!c.closingSays.empty()) {
             EXPECT_NE(closing.find(c.closingSays), std::string::npos) << closing;
         }
-        // What was the product's own went all the same.
+        // What was the product's own went all the same, or all of it stayed.
         for (const char* name : {"VQuonel.exe", "vqf.pak", "riched32.dll"}) {
-            EXPECT_FALSE(Exists(target + name)) << name << "\n" << closing;
+            EXPECT_NE(Exists(target + name), c.removesTheRest) << name << "\n" << closing;
         }
         Clear();
         testdriver::RemoveTreeFromUnix(WideFromUtf8(kCanaries));

@@ -280,6 +280,11 @@ protected:
         EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
         const std::string listed = e2e::CaptureOutput("uninstaller.exe --list");
         EXPECT_EQ(listed.find("VQuonel"), std::string::npos) << listed;
+        // Gone at once, they are off the next start's list too: a next
+        // installation's uninstaller of that name must not go then.
+        EXPECT_TRUE(vqtest::WaitUntil(
+            [&] { return !Scheduled(folder + "\\uninstall.exe") && !Scheduled(folder); }, 10000))
+            << "the removed uninstaller or folder is still scheduled for deletion";
     }
 
     // The finishing copy that this test's uninstaller made: its file is
@@ -399,19 +404,45 @@ TEST_F(Uninstall, ProgramThatIgnoresQuitKeepsEverything) {
     ExpectInstallationWhole(true);
 }
 
+// A file of the user's keeps the folder it is in, and only that folder: in
+// the install folder itself, or in its language folder, where only the
+// language files are the installer's.
 TEST_F(Uninstall, UsersFileKeepsTheFolder) {
-    Install(false);
-    const std::string notes = std::string(kTarget) + "my notes.txt";
-    ASSERT_TRUE(e2e::WriteFileBytes(notes, {'m', 'i', 'n', 'e'}));
-    Started& uninstaller = StartUninstaller();
-    const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
-    EXPECT_EQ(closing, RemovedMessage(kFolder, false) + KeptFolderNote(kFolder) + GoesWhenClosed(kFolder, false));
-    EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
-    EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
-    for (const vqpayload::File& file : vqpayload::kFiles) EXPECT_FALSE(Exists(std::string(kTarget) + file.name)) << file.name;
-    EXPECT_EQ(e2e::ReadFileBytes(notes), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
-    EXPECT_FALSE(Exists(StartMenuDir()));
-    EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    const struct {
+        const char* file;       // the user's, below the install folder
+        const char* language;   // a language file beside it, or none
+    } cases[] = {{"my notes.txt", nullptr}, {"language\\my notes.txt", "language\\english.lng"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        RemoveInstallation();
+        Install(false);
+        copiesBefore_ = FinishingCopies();
+        const std::string notes = std::string(kTarget) + c.file;
+        const std::string language = c.language ? std::string(kTarget) + c.language : std::string();
+        if (c.language) {
+            ASSERT_TRUE(CreateDirectoryA((std::string(kTarget) + "language").c_str(), nullptr));
+            ASSERT_TRUE(e2e::WriteFileBytes(language, {'[', 'l', 'a', 'n', 'g', 'v', 'e', 'r', ']'}));
+        }
+        ASSERT_TRUE(e2e::WriteFileBytes(notes, {'m', 'i', 'n', 'e'}));
+        Started& uninstaller = StartUninstaller();
+        const std::string closing = RemoveAnswering(uninstaller.Id(), Question(kFolder));
+        EXPECT_EQ(closing, RemovedMessage(kFolder, false, 0, c.language ? 16 : 15) + KeptFolderNote(kFolder) +
+                               GoesWhenClosed(kFolder, false));
+        EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(0)) << "nothing of the product is left";
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return !Exists(std::string(kTarget) + "uninstall.exe"); }, 15000));
+        for (const vqpayload::File& file : vqpayload::kFiles) {
+            EXPECT_FALSE(Exists(std::string(kTarget) + file.name)) << file.name;
+        }
+        if (c.language) {
+            EXPECT_FALSE(Exists(language)) << "the language file is the installer's";
+        }
+        EXPECT_EQ(e2e::ReadFileBytes(notes), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+        EXPECT_FALSE(Exists(StartMenuDir()));
+        EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+        // The folder stays, so it is not scheduled for deletion either.
+        EXPECT_TRUE(vqtest::WaitUntil([&] { return !Scheduled(kFolder + std::string("\\uninstall.exe")); }, 10000));
+        EXPECT_FALSE(Scheduled(kFolder));
+    }
 }
 
 // Faults a removal meets, a row each: what is done to the installation before
@@ -419,7 +450,8 @@ TEST_F(Uninstall, UsersFileKeepsTheFolder) {
 // with the exit code, and what is on the disk and in the registry afterwards.
 // Where something of the product stays, the entry, the uninstaller and its
 // shortcut stay with it, and a second run once the fault has gone removes the
-// rest.
+// rest; where a file cannot be taken, nothing goes, and a second run removes
+// it all.
 TEST_F(Uninstall, Faults) {
     const std::string drive = e2e::EnvPath("VQ_TEST_DRIVE_DIR");  // the folder that drive U: shows
     const std::string driveAway = drive + ".away";
@@ -427,7 +459,7 @@ TEST_F(Uninstall, Faults) {
     HANDLE held = INVALID_HANDLE_VALUE;
     std::unique_ptr<e2e::InstallerRun> installer;
     std::unique_ptr<Started> second;
-    enum class Left { Whole, Kept, Nothing };
+    enum class Left { Whole, WholeThenAgain, Kept, Scheduled, Nothing };
     struct Row {
         const char* name;
         std::string target;
@@ -441,29 +473,82 @@ TEST_F(Uninstall, Faults) {
     };
     const auto none = [](const std::string&) {};
     const std::vector<Row> rows = {
-        {"a held and a read-only package", kTarget,
+        // Held open by another program: nothing goes, and once the holder has
+        // ended a second run removes it all.
+        {"a held package", kTarget,
          [&](const std::string& t) {
-             ASSERT_TRUE(SetFileAttributesA((t + "vqt.pak").c_str(), FILE_ATTRIBUTE_READONLY));
-             held = CreateFileA((t + "vqm1.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             held = CreateFileA((t + "vqm3.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
              ASSERT_NE(held, INVALID_HANDLE_VALUE);
          },
          true, none,
          [&](const std::string& f) {
-             return Say("Quonel has not been removed completely.\r\n\r\nRemoved:\r\n    - the program's files (13) in ",
-                        "Программа \"Quonel\" удалена не полностью.\r\n\r\nУдалено:\r\n    - файлы программы (13) в папке ") +
-                    f + Say("\r\n    - its shortcuts in the Start menu", "\r\n    - ярлыки в меню \"Пуск\"") +
-                    Say("\r\n\r\nThese could not be removed:", "\r\n\r\nНе удалось удалить:") + "\r\n    " + f +
-                    "\\vqm1.pak\r\n    " + f + "\\vqt.pak" +
+             return Say("This file of Quonel cannot be removed now:\r\n    ",
+                        "Этот файл программы \"Quonel\" сейчас нельзя удалить:\r\n    ") +
+                    f + "\\vqm3.pak" + Say(" (in use by another program)", " (используется другой программой)") +
+                    nothingRemoved +
+                    Say(" Close the program that uses it and start the removal again.",
+                        " Закройте программу, которая его использует, и запустите удаление ещё раз.");
+         },
+         2, Left::WholeThenAgain,
+         [&](const std::string&) {
+             CloseHandle(held);
+             held = INVALID_HANDLE_VALUE;
+         }},
+        {"a read-only package and a read-only program file", kTarget,
+         [&](const std::string& t) {
+             ASSERT_TRUE(SetFileAttributesA((t + "vqt.pak").c_str(), FILE_ATTRIBUTE_READONLY));
+             ASSERT_TRUE(SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         true, none, [&](const std::string& f) { return RemovedMessage(f, false) + GoesWhenClosed(f, true); }, 0,
+         Left::Nothing, none},
+        // A shortcut is not taken beforehand: held open, it stays, and the
+        // closing message tells the shortcuts that went from the one that stayed.
+        {"the uninstall shortcut held open", kTarget,
+         [&](const std::string&) {
+             held = CreateFileW(WideFromUtf8(UninstallLink()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         true, none,
+         [&](const std::string& f) {
+             const std::string name = e2e::UninstallLinkName().substr(0, e2e::UninstallLinkName().size() - 4);
+             return Say("Quonel has not been removed completely.\r\n\r\nRemoved:\r\n    - the program's files (15) in ",
+                        "Программа \"Quonel\" удалена не полностью.\r\n\r\nУдалено:\r\n    - файлы программы (15) в папке ") +
+                    f +
+                    Say("\r\n    - its shortcuts in the Start menu but \"" + name + "\"",
+                        "\r\n    - ярлыки в меню \"Пуск\", кроме \"" + name + "\"") +
+                    Say("\r\n\r\nThese could not be removed:", "\r\n\r\nНе удалось удалить:") + "\r\n    " +
+                    UninstallLink() +
                     Say("\r\n\r\nThe entry in the list of installed programs, the uninstaller and its shortcut have been "
                         "kept: start the removal again to finish it.",
                         "\r\n\r\nЗапись в списке установленных программ, программа удаления и её ярлык сохранены: "
                         "запустите удаление ещё раз, чтобы завершить его.");
          },
          3, Left::Kept,
-         [&](const std::string& t) {
+         [&](const std::string&) {
              CloseHandle(held);
              held = INVALID_HANDLE_VALUE;
-             SetFileAttributesA((t + "vqt.pak").c_str(), FILE_ATTRIBUTE_NORMAL);
+         }},
+        // A user may read uninstall.exe: held open so, it cannot go when the
+        // closing message is closed, and the message says when it goes.
+        {"uninstall.exe held open for reading", kTarget,
+         [&](const std::string& t) {
+             held = CreateFileA((t + "uninstall.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         true, none,
+         [&](const std::string& f) {
+             return RemovedMessage(f, false) +
+                    Say("\r\n\r\nThe uninstaller " + f + "\\uninstall.exe is in use by another program: it and the folder " +
+                            f + " will be removed at the latest at the next start of Windows.",
+                        "\r\n\r\nПрограмма удаления " + f + "\\uninstall.exe используется другой программой: она и папка " +
+                            f + " будут удалены не позднее следующего запуска Windows.");
+         },
+         3010, Left::Scheduled,
+         [&](const std::string&) {
+             CloseHandle(held);
+             held = INVALID_HANDLE_VALUE;
          }},
         // The system holds the file of a program that is being started this way.
         {"the program file in use, the program started again", kTarget,
@@ -486,19 +571,6 @@ TEST_F(Uninstall, Faults) {
              CloseHandle(held);
              held = INVALID_HANDLE_VALUE;
          }},
-        {"a read-only program file", kTarget,
-         [&](const std::string& t) {
-             ASSERT_TRUE(SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_READONLY));
-         },
-         true, none,
-         [&](const std::string& f) {
-             return Say("The program file ", "Файл программы ") + f + "\\VQuonel.exe" +
-                    Say(" cannot be removed: it is read-only, or removing it is refused.",
-                        " не может быть удалён: он доступен только для чтения, или его удаление запрещено.") +
-                    nothingRemoved;
-         },
-         3, Left::Whole,
-         [&](const std::string& t) { SetFileAttributesA((t + "VQuonel.exe").c_str(), FILE_ATTRIBUTE_NORMAL); }},
         {"the drive gone while the question is open", "U:\\Quonel\\", none, true,
          [&](const std::string&) { ASSERT_TRUE(MoveFileA(drive.c_str(), driveAway.c_str())) << drive; },
          [&](const std::string& f) {
@@ -579,11 +651,36 @@ TEST_F(Uninstall, Faults) {
         auto box = Box(uninstaller.Id(), row.box(folder), {Ok()});
         Answer(box, Ok());
         EXPECT_EQ(uninstaller.Wait(10000), std::optional<DWORD>(row.exitCode));
+        if (row.left == Left::Scheduled) {
+            // The finishing copy gives up while the file is held; what stays goes at the next start of Windows.
+            const std::string file = row.target + "uninstall.exe";
+            Sleep(7000);
+            EXPECT_TRUE(Exists(file));
+            EXPECT_TRUE(Scheduled(file)) << file << " is not scheduled for deletion";
+            EXPECT_TRUE(Scheduled(folder)) << folder << " is not scheduled for deletion";
+        }
         row.undo(row.target);
         switch (row.left) {
             case Left::Whole:
+            case Left::WholeThenAgain:
                 ExpectInstallationWhole(false, row.target);
                 EXPECT_EQ(FinishingCopies(), copies) << "no finishing copy";
+                if (row.left == Left::WholeThenAgain) {
+                    Started& again = StartUninstaller(row.target + "uninstall.exe");
+                    EXPECT_EQ(RemoveAnswering(again.Id(), Question(folder)),
+                              RemovedMessage(folder, false) + GoesWhenClosed(folder, true));
+                    EXPECT_EQ(again.Wait(10000), std::optional<DWORD>(0));
+                    ExpectNothingLeft(folder);
+                }
+                break;
+            case Left::Scheduled:
+                for (const vqpayload::File& file : vqpayload::kFiles) {
+                    if (std::string(file.name) != "uninstall.exe") {
+                        EXPECT_FALSE(Exists(row.target + file.name)) << file.name;
+                    }
+                }
+                EXPECT_FALSE(Exists(StartMenuDir()));
+                EXPECT_FALSE(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
                 break;
             case Left::Kept: {
                 EXPECT_FALSE(Exists(row.target + "VQuonel.exe"));
@@ -594,8 +691,13 @@ TEST_F(Uninstall, Faults) {
                           std::optional<std::string>("\"" + row.target + "uninstall.exe\""));
                 // Started again from the shortcut that was kept, it finishes the removal.
                 Started& again = StartUninstaller(row.target + "uninstall.exe");
+                const std::string name = e2e::UninstallLinkName().substr(0, e2e::UninstallLinkName().size() - 4);
                 EXPECT_EQ(RemoveAnswering(again.Id(), Question(folder)),
-                          RemovedMessage(folder, false, 0, 2) + GoesWhenClosed(folder, true));
+                          Say("Quonel has been removed from this computer.\r\n\r\nRemoved:\r\n    - the shortcut \"" +
+                                  name + "\" in the Start menu\r\n    - its entry in the list of installed programs",
+                              "Программа \"Quonel\" удалена с этого компьютера.\r\n\r\nУдалено:\r\n    - ярлык \"" + name +
+                                  "\" в меню \"Пуск\"\r\n    - запись в списке установленных программ") +
+                              GoesWhenClosed(folder, true));
                 EXPECT_EQ(again.Wait(10000), std::optional<DWORD>(0));
                 ExpectNothingLeft(folder);
                 break;

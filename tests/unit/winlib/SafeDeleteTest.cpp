@@ -185,7 +185,6 @@ TEST_F(SafeDeleteTest, AHeldFileKeepsOthersOutUntilItIsDeletedThroughItsHandle) 
         DeleteOutcome failure;
     } refused[] = {
         {At(L"missing"), DeleteOutcome::Missing},
-        {At(L"readonly"), DeleteOutcome::KeptReadOnly},
         {At(L"in-use"), DeleteOutcome::KeptInUse},
         {At(L"folder"), DeleteOutcome::KeptOtherKind},
         {At(L"file-link"), DeleteOutcome::KeptLink},
@@ -213,6 +212,15 @@ TEST_F(SafeDeleteTest, AHeldFileKeepsOthersOutUntilItIsDeletedThroughItsHandle) 
     EXPECT_FALSE(held);
     EXPECT_FALSE(Exists(At(L"program.exe")));
     EXPECT_FALSE(Exists(At(L"moved.exe")));
+
+    // A read-only file is taken too, and goes through its handle.
+    winlib::FileHandle readOnly = winlib::HoldFileNoFollow(At(L"readonly"), failure);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(GetFileAttributesW(At(L"readonly").c_str()) & FILE_ATTRIBUTE_READONLY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        << "taking it changes nothing";
+    EXPECT_EQ(winlib::DeleteHeldFile(readOnly), DeleteOutcome::Removed);
+    EXPECT_FALSE(Exists(At(L"readonly")));
     ExpectCanariesIntact();
 }
 
