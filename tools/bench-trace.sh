@@ -37,7 +37,7 @@ calls=(
   CreateFileA CreateFileW FlushFileBuffers MoveFileExA DeleteFileW RemoveDirectoryW FindFirstFileA FindFirstFileW
   RegCreateKeyExA RegOpenKeyExA RegSetValueExA RegSetValueExW RegCloseKey RegDeleteKeyA RegDeleteKeyExA
   ImpersonateLoggedOnUser RevertToSelf OpenProcessToken
-  CoCreateInstance CoInitializeEx CoInitialize
+  CoCreateInstance CoInitializeEx CoInitialize OleInitialize LoadLibraryExW
   CreateWindowExA CreateWindowExW SetWindowTextA SetWindowTextW SendMessageA Sleep MessageBoxExW
 )
 include=$(IFS=';'; echo "${calls[*]}")
