@@ -19,7 +19,13 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # wherever and whenever they are built.
 # Terminal-Server-aware (--tsaware): on a remote desktop server the system
 # then gives the programs the real Windows folder, never a per-user one.
+# C++20: from C++20 on the runtime no longer declares its strings as extern
+# templates, so only the members the code uses are built into it, not the
+# runtime's whole std::string and std::wstring with their unwind tables
+# (52 KiB less; docs/benchmarks.md). The test driver and the end-to-end test
+# programs stay at the project's C++17.
 function(vq_target_settings target)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
                          -Os -ffunction-sections
                          -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
@@ -54,6 +60,23 @@ ExternalProject_Add(vqhosttools
 set(VQ_STAMP_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqstamp)
 set(VQ_PAKGEN_TOOL ${CMAKE_BINARY_DIR}/hosttools/vqpakgen)
 
+# The runtime of the Win32 thread model for a program that starts no thread of
+# the C++ runtime (the installer has threads of its own, winlib::Thread): its
+# static-variable guards and the exception runtime's locks are then the
+# system's own, not the POSIX layer the posix model brings (31 KiB of code and
+# unwind tables; docs/benchmarks.md). The same compiler, version and headers;
+# only the libraries are those built for Win32 threads. -no-pthread keeps the
+# POSIX layer out of the link, so that a call into it cannot link unnoticed.
+execute_process(COMMAND i686-w64-mingw32-g++-win32 -print-file-name=libstdc++.a
+                OUTPUT_VARIABLE VQ_WIN32_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vq_win32_found)
+get_filename_component(VQ_WIN32_RUNTIME_DIR "${VQ_WIN32_RUNTIME}" DIRECTORY)
+if(NOT vq_win32_found EQUAL 0 OR NOT EXISTS "${VQ_WIN32_RUNTIME_DIR}/libgcc_eh.a")
+  message(FATAL_ERROR "the Win32 thread model runtime (Debian package g++-mingw-w64-i686-win32) is missing")
+endif()
+function(vq_win32_runtime target)
+  target_link_options(${target} PRIVATE -L${VQ_WIN32_RUNTIME_DIR} -no-pthread)
+endfunction()
+
 # An installer: the entry point, the given seam sources, the installer's
 # resources with the payload, the shared code; stamped after linking. A test
 # build passes doubles among SEAMS, or its own ENTRY in place of VQSetup.cpp.
@@ -65,6 +88,7 @@ function(vq_add_installer name)
   add_executable(${name} WIN32 ${ARG_ENTRY} ${ARG_SEAMS} ${ARG_SOURCES}
                  ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc ${VQ_PAYLOAD_RC})
   vq_target_settings(${name})
+  vq_win32_runtime(${name})
   target_link_libraries(${name} PRIVATE vqcore)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc APPEND PROPERTY OBJECT_DEPENDS ${VQ_RESOURCE_FILES})
   set_property(SOURCE ${VQ_PAYLOAD_RC} APPEND PROPERTY OBJECT_DEPENDS ${VQ_PAYLOAD_FILES})

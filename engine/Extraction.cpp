@@ -41,20 +41,14 @@ enum class WriteResult {
 };
 
 // Creates `path` with the `size` bytes at `data` (the resource's own locked
-// memory), written in pieces of 256 KiB, each copied first into one buffer
-// that the process keeps for all its files. Under Wine, writes straight from
-// the pages of the program's image ran well behind a plain copy (a 14 MiB
-// package often took 40 ms against CopyFileA's 8 ms, the 240 MiB one up to
-// 700 ms), and a single write of a whole package at less than half its speed;
-// through one small buffer used again for every piece, each package was
-// written as fast as CopyFileA writes it or faster. A file that could not be
-// written whole is removed again, so that no truncated copy stays behind under
-// the name. The file must not exist yet (CREATE_NEW): whatever stands under
-// the name, a link among them (even one whose target is missing), is never
-// opened. A copy that is to replace an installed file (`durable`) reaches the
-// disk before it is closed, and the move over the installed file returns only
-// once it is on the disk: after a power cut the name stands for the old file
-// or the whole new one, never for a new one whose data never arrived.
+// memory), written in pieces of 256 KiB through one buffer that the process
+// keeps for all its files: writes straight from the image's pages ran far
+// behind a plain copy under Wine (figures in docs/benchmarks.md). A file that
+// could not be written whole is removed again. The file must not exist yet
+// (CREATE_NEW), so no link standing under the name is ever opened. A copy
+// that is to replace an installed file (`durable`) reaches the disk before it
+// is closed: after a power cut the name stands for the old file or the whole
+// new one.
 WriteResult WriteWholeFile(const std::string& path, const void* data, DWORD size, bool durable) {
     constexpr DWORD kPiece = 256 << 10;
     static char* const buffer = static_cast<char*>(VirtualAlloc(nullptr, kPiece, MEM_COMMIT, PAGE_READWRITE));

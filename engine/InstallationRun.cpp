@@ -28,9 +28,18 @@ constexpr DWORD kFileWaitPauseMs = 128;
 constexpr int kFileWaitChecks = 64;
 
 // Pauses until `entry`'s target exists; reports it after the last check.
-void WaitForInstalledFile(const FileListEntry& entry) {
+// `work`, when given, runs within the first pause.
+void WaitForInstalledFile(const FileListEntry& entry, void (*work)(void*) = nullptr, void* context = nullptr) {
     for (int pauses = 1;; ++pauses) {
-        Sleep(kFileWaitPauseMs);
+        DWORD pause = kFileWaitPauseMs;
+        if (work) {
+            const DWORD begun = GetTickCount();
+            work(context);
+            work = nullptr;
+            const DWORD took = GetTickCount() - begun;
+            pause = took < pause ? pause - took : 0;
+        }
+        Sleep(pause);
         if (pauses > kFileWaitChecks) {
             const winlib::Utf16Text file = winlib::SystemText(entry.ResourceName + "." + entry.ResourceType);
             ShowErrorMessage("Can't install file " + file, "Не удается установить файл " + file);
@@ -73,7 +82,7 @@ bool WriteUninstallerFirst() {
     return true;
 }
 
-bool InstallFiles() {
+bool InstallFiles(void (*afterLastFile)(void*), void* context) {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;
     const int count = static_cast<int>(std::count(list.begin(), list.end(), ';'));
@@ -103,7 +112,11 @@ bool InstallFiles() {
             ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
         }
         SetPosition(i);
-        WaitForInstalledFile(entry);
+        if (i == count) {
+            WaitForInstalledFile(entry, afterLastFile, context);
+        } else {
+            WaitForInstalledFile(entry);
+        }
         list.erase(0, end + 1);
     }
     uninstallerWritten.clear();

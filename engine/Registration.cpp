@@ -217,26 +217,43 @@ bool PerformInstallation(bool createDesktopShortcut) {
             StartMenuTakesShortcuts(c.StartMenuDir, c.CommonProgramsDir == c.UserProgramsDir);
         CreateInstallFolder(c.InstallDir);
 
-        if (!InstallFiles()) return false;
-
-        const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
-        const Utf16Text startMenu = SystemText(c.StartMenuDir);
-        if (startMenuOwn) CreateShellLink(program, startMenu + name + ".lnk", "", description, 0);
-        if (createDesktopShortcut) {
-            CreateShellLink(program, SystemText(c.CommonDesktopDir) + name + ".lnk", "", description, 0);
-        }
-        if (startMenuOwn) {
-            CreateShellLink(SystemText(c.InstallDir + kUninstallLinkTarget),
-                            startMenu + product::kUninstallLinkName.In(ru) + ".lnk", "", description, 0);
-        }
-        const int size = FolderSizeKb(c.InstallDir);
-        if (size != -1) registry.WriteInteger("EstimatedSize", size);
-        registry.CloseKey();
-        if (!c.WowUninstallKey.empty()) {
-            registry.SetRootKey(HKEY_LOCAL_MACHINE);
-            registry.DeleteKey(c.WowUninstallKey);
-        }
-        if (startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(ru) + ".url");
+        // What follows the files runs within the pause after the last one
+        // (each link costs Wine a process start); the progress window still
+        // shows the last file meanwhile. A refusal in it is reported once the
+        // window is hidden, as before.
+        struct Rest {
+            const Utf16Text &name, &description;
+            winlib::RegistryAccessor& registry;
+            bool startMenuOwn, createDesktopShortcut, ru, refused;
+        } rest = {name, description, registry, startMenuOwn, createDesktopShortcut, ru, false};
+        const auto finish = [](void* context) {
+            Rest& r = *static_cast<Rest*>(context);
+            const TSetupContext& c = SetupContext;
+            try {
+                const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
+                const Utf16Text startMenu = SystemText(c.StartMenuDir);
+                if (r.startMenuOwn) CreateShellLink(program, startMenu + r.name + ".lnk", "", r.description, 0);
+                if (r.createDesktopShortcut) {
+                    CreateShellLink(program, SystemText(c.CommonDesktopDir) + r.name + ".lnk", "", r.description, 0);
+                }
+                if (r.startMenuOwn) {
+                    CreateShellLink(SystemText(c.InstallDir + kUninstallLinkTarget),
+                                    startMenu + product::kUninstallLinkName.In(r.ru) + ".lnk", "", r.description, 0);
+                }
+                const int size = FolderSizeKb(c.InstallDir);
+                if (size != -1) r.registry.WriteInteger("EstimatedSize", size);
+                r.registry.CloseKey();
+                if (!c.WowUninstallKey.empty()) {
+                    r.registry.SetRootKey(HKEY_LOCAL_MACHINE);
+                    r.registry.DeleteKey(c.WowUninstallKey);
+                }
+                if (r.startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(r.ru) + ".url");
+            } catch (const std::exception&) {
+                r.refused = true;
+            }
+        };
+        if (!InstallFiles(finish, &rest)) return false;
+        if (rest.refused) throw NoAdministrator();
         return true;
     } catch (const std::exception&) {
         // A refused entry takes back what was written for it: the uninstaller

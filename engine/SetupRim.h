@@ -132,8 +132,10 @@ bool WriteUninstallerFirst();
 // Writes every file of InstallFileList into InstallDir under the progress
 // window, consuming the list entry by entry. False for an empty list and when
 // the language folder cannot be created; True otherwise, also when files were
-// reported as not installed.
-bool InstallFiles();
+// reported as not installed. `afterLastFile`, when given, runs once the last
+// file has been written, within the pause that follows it: the pause lasts
+// the rest of its time, or ends with the work when that takes longer.
+bool InstallFiles(void (*afterLastFile)(void*) = nullptr, void* context = nullptr);
 
 // ---- Registration and shortcuts ----
 

@@ -43,6 +43,9 @@ std::atomic<bool> WindowCreated{false};
 
 // Window thread only: the status text the window is created with.
 winlib::Utf16Text gCreationStatusText;
+// Set before the window thread starts: the window is made ahead of its first
+// ShowProgress and stays hidden until then.
+bool gCreatedHidden = false;
 
 bool CreatorRunning() {
     winlib::ScopedLock lock(gLock);
@@ -144,7 +147,7 @@ void TSetupForm::Execute() {
     FreeOnTerminate = true;
     const HWND window = MainWindowHandle.load(std::memory_order_relaxed);
     PublishCreation(Creation::Created);
-    ShowWindow(window, SW_SHOWNORMAL);
+    if (!gCreatedHidden) ShowWindow(window, SW_SHOWNORMAL);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -156,27 +159,31 @@ void TSetupForm::Execute() {
 
 namespace vq {
 
-void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text) {
-    if (WindowCreated.load(std::memory_order_acquire)) {
-        SetTitle(title);
-        SetStatusText(text);
-        PlaceAtCentre(SWP_SHOWWINDOW);
-        return;
-    }
+namespace {
+
+// Starts the window thread; false when the system refuses one.
+bool StartWindowThread(const winlib::Utf16Text& title, const winlib::Utf16Text& text, bool hidden) {
     auto* thread = new SetupForm::TSetupForm;
     {
         winlib::ScopedLock lock(gLock);
         PendingTitle = title;
         PendingStatusText = text;
         gCreation = Creation::Running;
+        gCreatedHidden = hidden;
     }
     SetupContext.ProgressWindow = thread;
     if (!thread->Start()) {
         delete thread;
         SetupContext.ProgressWindow = nullptr;
         PublishCreation(Creation::Idle);
-        return;
+        return false;
     }
+    return true;
+}
+
+// Waits until the window thread has made its window or failed to; after a
+// failure it waits for the thread's end, so that at most one runs.
+void AwaitCreation() {
     bool failed;
     {
         winlib::ScopedLock lock(gLock);
@@ -184,13 +191,31 @@ void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text)
         failed = gCreation == Creation::Failed;
         if (failed) gCreation = Creation::Idle;
     }
-    if (failed) {
-        // The thread ends without a window and does not free itself: wait for
-        // its end, so that at most one window thread ever runs.
-        thread->WaitFor();
-        delete thread;
+    if (failed && SetupContext.ProgressWindow) {
+        // The thread ends without a window and does not free itself.
+        SetupContext.ProgressWindow->WaitFor();
+        delete SetupContext.ProgressWindow;
         SetupContext.ProgressWindow = nullptr;
     }
+}
+
+}  // namespace
+
+void PrepareProgress() {
+    if (WindowCreated.load(std::memory_order_acquire) || SetupContext.ProgressWindow) return;
+    StartWindowThread(winlib::Utf16Text(""), winlib::Utf16Text(""), true);
+}
+
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text) {
+    // A window made ahead of time is waited for and then shown like one shown before.
+    if (!WindowCreated.load(std::memory_order_acquire) && SetupContext.ProgressWindow) AwaitCreation();
+    if (WindowCreated.load(std::memory_order_acquire)) {
+        SetTitle(title);
+        SetStatusText(text);
+        PlaceAtCentre(SWP_SHOWWINDOW);
+        return;
+    }
+    if (StartWindowThread(title, text, false)) AwaitCreation();
 }
 
 void SetTitle(const winlib::Utf16Text& title) {

@@ -28,9 +28,14 @@ protected:
 
 namespace vq {
 
+// Starts the window thread, which makes the window hidden, and returns at once:
+// the window is then ready when the first ShowProgress comes (the system takes
+// tens of milliseconds to make a top-level window). No effect once started.
+void PrepareProgress();
 // Shows the window with a caption and a status line, centred and topmost. The
-// first call starts the window thread and returns once the window exists (or
-// its creation failed; then the next call tries again with a new thread).
+// first call starts the window thread (or waits for the one PrepareProgress
+// started) and returns once the window exists (or its creation failed; then
+// the next call tries again with a new thread).
 void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text);
 // The caption; before the window exists it is kept for the window's creation.
 void SetTitle(const winlib::Utf16Text& title);

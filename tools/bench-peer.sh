@@ -68,6 +68,9 @@ fi
 if ! vq_build "$build" vq_bench_peer_check >>"$log" 2>&1; then
   note check.not_measured "the check program does not build (see $log)"
 fi
+if ! vq_build "$build" vq_start_floor >>"$log" 2>&1; then
+  note floor.not_measured "the floor program does not build (see $log)"
+fi
 if ! vq_build "$build" vq_bench_write >>"$log" 2>&1; then
   note write.not_measured "the write program does not build (see $log)"
 fi
@@ -77,6 +80,7 @@ peerdir=$build/tests/bench/peer
 stepper=$peerdir/vq_bench_peer.exe
 checker=$build/tests/bench/peer/vq_bench_peer_check.exe
 writer=$build/tests/bench/vq_bench_write.exe
+floor=$peerdir/vq_start_floor.exe
 sampler=$root/tests/bench/peer/peak_rss.py
 ours=$build/VQSetup.exe
 nsis=$peerdir/QuonelPeer.exe
@@ -122,6 +126,8 @@ for r in $(seq 1 "$rounds"); do
   echo "round $r of $rounds ..."
   fresh
   step copy "$payload" "$target" || true
+  # The floor of the start, just before our installer starts.
+  [ -f "$floor" ] && { step floor "$floor" || true; }
   if [ "$ours_ok" = 1 ]; then
     fresh
     if step ours "$ours" "$target"; then

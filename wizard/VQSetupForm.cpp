@@ -10,6 +10,7 @@
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "product/Product.h"
+#include "support/SetupForm.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/Owners.h"
@@ -370,6 +371,8 @@ void RunWizard() {
         return;
     }
     form.Show();
+    // The progress window is made while the wizard waits for the user.
+    vq::PrepareProgress();
     form.RunMessageLoop();
 }
 

@@ -9,6 +9,7 @@
 //   vq_bench_peer nsis   RESULTS INSTALLER TARGET     the peer, silently (/S /D=TARGET)
 //   vq_bench_peer launch RESULTS NAME INSTALLER       launch to exit of a peer build ending in .onInit
 //   vq_bench_peer copy   RESULTS PAYLOAD TARGET       plain copy of the sixteen files
+//   vq_bench_peer floor  RESULTS PROGRAM              launch to the first window of the empty program
 //   vq_bench_peer verify RESULTS NAME PAYLOAD TARGET  what a run left behind
 // Each timed run starts with the installer's file read once, so that every run
 // meets the same page cache. A step that cannot measure writes
@@ -275,6 +276,35 @@ TEST(PeerBench, Ours) {
     Record(Key("ending"), end - closing);
 }
 
+// The floor of the start: launch to the first visible window of the empty
+// program, found as the wizard is found (every 5 ms); then it is closed.
+int RunFloor(const std::string& program) {
+    const double launch = NowMs();
+    vqtest::Process process;
+    if (!process.Start("\"" + program + "\"")) {
+        Record("floor.not_measured", "the floor program does not start");
+        return 3;
+    }
+    HWND window = nullptr;
+    vqtest::WaitUntil(
+        [&] {
+            const std::vector<vqtest::WindowInfo> windows = vqtest::TopLevelWindows(process.Id());
+            if (!windows.empty()) window = windows.front().handle;
+            return window != nullptr || !process.Running();
+        },
+        30000, 5);
+    const double shown = NowMs();
+    if (!window) {
+        process.Kill();
+        Record("floor.not_measured", "no window of the floor program within 30 s");
+        return 3;
+    }
+    Record("floor.first_window", shown - launch);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process.Wait(10000)) process.Kill();
+    return 0;
+}
+
 int RunOurs(const std::string& installer, const std::string& target, bool trace, int argc, char** argv) {
     gOurs = {installer, target, trace};
     ::testing::InitGoogleTest(&argc, argv);
@@ -300,6 +330,7 @@ int main(int argc, char** argv) {
     if (mode == "nsis" && argc >= 5) return RunPeer("nsis", arg(3), "/S /D=" + arg(4));
     if (mode == "launch" && argc >= 5) return RunPeer(argv[3], arg(4), "/S", 2);
     if (mode == "copy" && argc >= 5) return Copy(arg(3), arg(4));
+    if (mode == "floor" && argc >= 4) return RunFloor(arg(3));
     if (mode == "verify" && argc >= 6) return Verify(argv[3], arg(4), arg(5));
     std::fprintf(stderr, "unknown step or missing arguments: %s\n", mode.c_str());
     return 2;

@@ -81,6 +81,10 @@ print("floor: integrity check = plain read of the installer file (1 MiB reads, s
 print("ours: integrity check in process (the installer's own routine on its file); install phase from the click")
 print("      of Next on the settings page to the closing message. NSIS: CRC check = launch to exit of a build that")
 print("      quits in .onInit with CRCCheck on minus the same with it off; install phase = silent run minus that.")
+s_floor_row = stats(series("floor.first_window"))
+if s_floor_row:
+    print("floor of the start: launch to the first window of an empty program of the same build and manifest: "
+          f"{cell(s_floor_row, 1).strip()} ms")
 ours_parts = [(k, stats(series("ours." + k))) for k in ("startup", "wizard", "install", "ending")]
 if all(s for _, s in ours_parts):
     print("ours, whole run in parts (ms): " + ", ".join(f"{k} {s[0]:.0f}" for k, s in ours_parts) +
@@ -126,7 +130,7 @@ for name in sorted({k[len("write.ours."):] for k in values if k.startswith("writ
 if write_rows:
     print("each file written (ms, medians of one process per round): " + ", ".join(
         f"{n} {o:.1f}/{c:.1f}" for n, o, c in write_rows) + " (ours/CopyFileA)")
-for key in ("ours", "trace", "nsis", "copy", "check", "write", "clean", "nsis_crc_on", "nsis_crc_off"):
+for key in ("ours", "trace", "nsis", "copy", "check", "write", "clean", "floor", "nsis_crc_on", "nsis_crc_off"):
     if key in notes:
         print(f"{key}: {why(key)}")
 
@@ -200,6 +204,15 @@ if s_mo and s_mn:
          s_mo[0] <= 2 * s_mn[0])
 else:
     goal("peak anonymous memory <= 2 x NSIS's", None, "-", False)
+# The start: launch to the wizard against launch to the first window of the
+# empty program of the same build (the floor), both in every round, plus the
+# integrity check, which the floor does not do.
+s_start, s_floor = stats(series("ours.startup")), stats(series("floor.first_window"))
+if s_start and s_floor and s_chk:
+    goal("launch to wizard <= 1.25 x floor + integrity check", f"{s_start[0]:.0f} ms",
+         f"{1.25 * s_floor[0] + s_chk[0]:.0f} ms", s_start[0] <= 1.25 * s_floor[0] + s_chk[0])
+else:
+    goal("launch to wizard <= 1.25 x floor + integrity check", None, "-", False)
 if over_ours is not None:
     goal("overhead <= 256 KiB", f"{over_ours / 1024:.1f} KiB", "256.0 KiB", over_ours <= 256 * 1024)
 else:

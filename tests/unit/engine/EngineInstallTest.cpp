@@ -111,6 +111,47 @@ TEST_F(InstallRun, MissingResourceIsReportedAfterTheWaitAndTheRunGoesOn) {
     EXPECT_EQ(unittest::ReadProgress().position, 3);
 }
 
+// The work after the last file runs once, with every file written and the
+// progress window still showing the last one at the full bar, within the
+// pause after it, before the window is hidden.
+TEST_F(InstallRun, WorkAfterTheLastFileRunsOnceWithinItsPause) {
+    struct Seen {
+        int calls = 0;
+        bool allWritten = false, barFull = false, windowShown = false;
+        DWORD sleepMs = 0;
+        std::string folder;
+    };
+    for (const DWORD sleepMs : {DWORD{20}, DWORD{300}}) {
+        SCOPED_TRACE("work of " + std::to_string(sleepMs) + " ms");
+        vq::SetupContext.InstallFileList = "vqn.pak;vqy.pak;vqq.pak;";
+        Seen seen;
+        seen.sleepMs = sleepMs;
+        seen.folder = folder_.Path();
+        const auto work = [](void* context) {
+            Seen& s = *static_cast<Seen*>(context);
+            ++s.calls;
+            s.allWritten = enginetest::FileExists(s.folder + "vqn.pak") && enginetest::FileExists(s.folder + "vqy.pak") &&
+                           enginetest::FileExists(s.folder + "vqq.pak");
+            const unittest::ProgressView view = unittest::ReadProgress();
+            s.barFull = view.position == 3 && view.maximum == 3;
+            s.windowShown = view.visible && view.statusText == s.folder + "vqq.pak";
+            Sleep(s.sleepMs);
+        };
+        const DWORD begun = GetTickCount();
+        EXPECT_TRUE(vq::InstallFiles(work, &seen));
+        const DWORD took = GetTickCount() - begun;
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_TRUE(seen.allWritten);
+        EXPECT_TRUE(seen.barFull);
+        EXPECT_TRUE(seen.windowShown);
+        EXPECT_FALSE(unittest::ReadProgress().visible) << "hidden after the work";
+        // Three pauses of 128 ms, the last one holding the work: no pause is
+        // cut short, and a longer work is waited for. (That the pause then
+        // lasts only its rest is a speed, shown by tools/bench-trace.sh.)
+        EXPECT_GE(took + 20, 2 * 128 + std::max<DWORD>(128, sleepMs));
+    }
+}
+
 TEST_F(InstallRun, OnlyEntriesFollowedBySemicolonsCount) {
     vq::SetupContext.InstallFileList = "vqn.pak;vqy.pak";
     EXPECT_TRUE(vq::InstallFiles());
