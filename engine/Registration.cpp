@@ -133,6 +133,9 @@ bool PerformInstallation(bool createDesktopShortcut) {
     const Utf16Text description = OwnText(ru ? c.FullTitleRu : c.FullTitleEn);
     winlib::RegistryAccessor& registry = *c.Registry;
     try {
+        // A run that stops before its first file takes away the folders made
+        // for it (after the folder's hold below has been let go).
+        FoldersMadeUnlessKept foldersMade;
         if (!c.IsAdmin) throw NoAdministrator();
         // The entry never names an uninstaller that is not there: uninstall.exe
         // is written first, and the entry only once it is in place. A run cut
@@ -144,14 +147,15 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // folder. The progress window still shows uninstall.exe at its place in
         // the list.
         // Nothing is written through a link: an install folder that is one, or
-        // lies behind one, is refused before anything changes; the folder is
-        // then held, so that it cannot be renamed and swapped for a link while
-        // the files go in.
-        if (RefuseLinkedFolder(c.InstallDir)) return false;
-        CreateInstallFolder(c.InstallDir);
+        // lies behind one, is refused before anything changes (the wizard
+        // checked it; what changed since is said as the reason the
+        // installation was not carried out); the folder is then held, so that
+        // it cannot be renamed and swapped for a link while the files go in.
+        if (!InstallFolderUsableAtRun(c.InstallDir)) return false;
         const winlib::FileHandle installFolder = winlib::OpenNoFollow(
             SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (!WriteUninstallerFirst()) return false;
+        foldersMade.Keep();
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
         winlib::KeyCloser closer(registry);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
