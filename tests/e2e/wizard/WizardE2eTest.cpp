@@ -150,7 +150,7 @@ TEST(WizardPages, LicencePageThenSettingsPage) {
     HWND desktop = w.Find(kDesktopBoxLabel);
     HWND run = w.Find(kRunBoxLabel);
     HWND edit = w.Run().PathEdit();
-    HWND browse = w.Find("...");
+    HWND browse = w.Find(e2e::BrowseLabel());
     HWND group = w.Find("Настройки установки");
     ASSERT_TRUE(licenceBox && next && cancel && desktop && run && edit && browse && group);
     EXPECT_FALSE(vqtest::IsChecked(licenceBox));
@@ -369,7 +369,7 @@ TEST(WizardPicker, CancelKeepsTheEditsText) {
     ASSERT_TRUE(w.Wizard());
     w.Run().AcceptLicence();
     HWND edit = w.Run().PathEdit();
-    ASSERT_TRUE(w.Run().Click("..."));
+    ASSERT_TRUE(w.Run().Click(e2e::BrowseLabel()));
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker) << "the picker opens";
     EXPECT_FALSE(Visible(w.Wizard())) << "the wizard is hidden meanwhile";
@@ -417,7 +417,7 @@ void PickOnlySubfolder(WizardRun& w, const std::string& start) {
     ASSERT_TRUE(vqtest::SetControlText(w.Run().PathEdit(), start));
     ASSERT_TRUE(w.Run().Click(kNextLabel));
     ExpectWarning(w.Run().Process().Id(), kRule + "!");
-    ASSERT_TRUE(w.Run().Click("..."));
+    ASSERT_TRUE(w.Run().Click(e2e::BrowseLabel()));
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker);
     ChooseOnlySubfolder(picker);
