@@ -26,11 +26,22 @@ const std::string kCannotCreate = "Папку с таким именем соз�
 
 // ---- Real input ----
 
-// Runs xdotool with `arguments` on the display the installer draws on.
+// Runs xdotool with `arguments` on the display the installer draws on and
+// returns when it has ended. Wine starts a program of the build machine but
+// does not signal its end to a Windows program, so a shell around it leaves a
+// file when it is done.
 void XDo(const std::string& arguments) {
-    vqtest::Process xdotool;
-    ASSERT_TRUE(xdotool.Start("Z:\\usr\\bin\\xdotool " + arguments)) << arguments;
-    ASSERT_TRUE(xdotool.Wait(20000).has_value()) << "xdotool " << arguments << " did not end";
+    static int runs = 0;
+    const std::string done = "/tmp/vq-xdo-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++runs) + ".done";
+    std::string seen = "Z:" + done;
+    for (char& c : seen) {
+        if (c == '/') c = '\\';
+    }
+    vqtest::Process shell;
+    ASSERT_TRUE(shell.Start("Z:\\bin\\sh -c \"xdotool " + arguments + "; touch " + done + "\"")) << arguments;
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return e2e::FileExists(seen); }, 20000)) << "xdotool " << arguments;
+    DeleteFileA(seen.c_str());
 }
 
 void Keys(const std::string& keys) { XDo("key --delay 80 " + keys); }
@@ -57,6 +68,11 @@ void ToFront(HWND wizard) {
 
 HWND Focused(HWND wizard) { return vqtest::FocusedWindow(wizard); }
 
+// A person's pause after a page has appeared: input from before the page was
+// drawn presses nothing on it, by design, and the page shows a moment before
+// it is drawn.
+void LookAtThePage() { Sleep(500); }
+
 bool WaitForFocus(HWND wizard, HWND control) {
     return vqtest::WaitUntil([&] { return Focused(wizard) == control; }, 5000);
 }
@@ -65,9 +81,9 @@ bool WaitForFocus(HWND wizard, HWND control) {
 
 // A copy of the wizard's test build in a folder of its own and its answer
 // (see WizardE2eTest.cpp), or the product itself.
-class Run {
+class WizardRun {
 public:
-    explicit Run(bool wizardOnly) {
+    explicit WizardRun(bool wizardOnly) {
         folder_ = e2e::FreshTempFolder("vq-wizard-input");
         std::string exe = e2e::EnvPath("VQ_INSTALLER");
         if (wizardOnly) {
@@ -76,7 +92,7 @@ public:
         }
         run_ = std::make_unique<e2e::InstallerRun>(exe);
     }
-    ~Run() {
+    ~WizardRun() {
         run_.reset();
         e2e::RemoveTree(folder_);
     }
@@ -106,7 +122,7 @@ private:
 
 // The licence accepted and the focus moved to Next, by keys alone: Tab from
 // the licence text to the licence box, Space, Tab past Cancel to Next.
-void KeysToNextOnLicencePage(Run& r) {
+void KeysToNextOnLicencePage(WizardRun& r) {
     HWND wizard = r.Wizard();
     ToFront(wizard);
     ASSERT_TRUE(vqtest::WaitUntil([&] { return Focused(wizard) != nullptr; }, 5000)) << "the focus is in the licence";
@@ -195,7 +211,7 @@ const Case kCases[] = {
 };
 
 // The warning box: its text, answered with Enter as a keyboard user does.
-void ExpectWarningAnsweredWithEnter(Run& r, const std::string& text) {
+void ExpectWarningAnsweredWithEnter(WizardRun& r, const std::string& text) {
     auto box = vqtest::WaitForMessageBox(r.Installer().Process().Id(), 15000);
     ASSERT_TRUE(box) << "no warning";
     EXPECT_EQ(box->text, text);
@@ -206,7 +222,7 @@ void ExpectWarningAnsweredWithEnter(Run& r, const std::string& text) {
 
 void KeyboardInstallation() {
     e2e::RemoveInstallation(kDefaultFolder);
-    Run r(false);
+    WizardRun r(false);
     auto& run = r.Installer();
     if (!RussianRun()) {
         // The language question, answered Yes (its default button) with Enter.
@@ -225,6 +241,7 @@ void KeyboardInstallation() {
     Keys("Return");
     HWND group = vqtest::FindControl(wizard, "Настройки установки");
     ASSERT_TRUE(vqtest::WaitUntil([&] { return IsWindowVisible(group) != FALSE; }, 5000)) << "the settings page";
+    LookAtThePage();
     // Both options off with Space, then round to Next and Enter.
     Keys("Tab space Tab space");
     HWND run2 = vqtest::FindControl(wizard, e2e::kRunBoxLabel);
@@ -249,7 +266,7 @@ void KeyboardInstallation() {
 // gesture presses nothing; the settings page stays, nothing is confirmed. A
 // deliberate click afterwards still confirms at once.
 void RunOnPastThePage(Input input) {
-    Run r(true);
+    WizardRun r(true);
     ASSERT_TRUE(r.Installer().OpenWizard());
     KeysToNextOnLicencePage(r);
     HWND next = r.Find(e2e::kNextLabel);
@@ -274,9 +291,10 @@ void RunOnPastThePage(Input input) {
 // The typed folder refused with its warning; the focus comes back to Next,
 // the wizard is active, and Tab moves on.
 void Refused(const Case& c, bool checkFocus) {
-    Run r(true);
+    WizardRun r(true);
     ASSERT_TRUE(r.Installer().OpenWizard());
     r.Installer().AcceptLicence();
+    LookAtThePage();
     HWND wizard = r.Wizard();
     HWND next = r.Find(e2e::kNextLabel);
     ASSERT_TRUE(vqtest::SetControlText(r.Installer().PathEdit(), c.typed));
@@ -291,15 +309,18 @@ void Refused(const Case& c, bool checkFocus) {
             << "Tab moves on";
     }
     EXPECT_TRUE(r.SettingsShown()) << "the page stays";
-    if (!c.madeOnTheWay.empty()) EXPECT_FALSE(e2e::FolderExists(c.madeOnTheWay)) << "nothing was made";
+    if (!c.madeOnTheWay.empty()) {
+        EXPECT_FALSE(e2e::FolderExists(c.madeOnTheWay)) << "nothing was made";
+    }
     ClickAt(r.Find(e2e::kCancelLabel));
     EXPECT_EQ(r.Answer()["InstallConfirmed"], "0");
 }
 
 void Accepted(const Case& c) {
-    Run r(true);
+    WizardRun r(true);
     ASSERT_TRUE(r.Installer().OpenWizard());
     r.Installer().AcceptLicence();
+    LookAtThePage();
     ASSERT_TRUE(vqtest::SetControlText(r.Installer().PathEdit(), c.typed));
     ToFront(r.Wizard());
     ClickAt(r.Find(e2e::kNextLabel));
@@ -380,9 +401,10 @@ Accessible ReadAccessible(HWND window) {
 
 TEST(WizardAccessibility, TheFolderEditTheBrowseButtonAndThePictureHaveNames) {
     CoInitialize(nullptr);
-    Run r(true);
+    WizardRun r(true);
     ASSERT_TRUE(r.Installer().OpenWizard());
     r.Installer().AcceptLicence();
+    LookAtThePage();
     HWND wizard = r.Wizard();
     const std::string browseName = RussianRun() ? "Обзор…" : "Browse…";
     HWND browse = r.Find(browseName);
