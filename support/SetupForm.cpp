@@ -17,6 +17,13 @@ constexpr const wchar_t* kClassName = L"PlainWindow";
 // setting, so that nothing inside is cut.
 constexpr int kClientWidth = 402;
 constexpr int kClientHeight = 51;
+// The status line over the bar, as at 96 DPI; a taller system font (a higher
+// DPI setting) makes the line, and the client area below it, taller.
+constexpr int kMargin = 2;
+constexpr int kStatusWidth = 399;
+constexpr int kStatusHeight = 20;
+constexpr int kBarWidth = 400;
+constexpr int kBarHeight = 20;
 constexpr DWORD kWindowStyle = WS_DLGFRAME;
 // An overlapped window always gets a title bar: the style it has once made.
 constexpr DWORD kShownStyle = WS_DLGFRAME | WS_CAPTION;
@@ -50,8 +57,24 @@ std::atomic<HWND> StatusHandle{nullptr};
 std::atomic<HWND> ProgressBarHandle{nullptr};
 std::atomic<bool> WindowCreated{false};
 
-// Window thread only: the status text the window is created with.
+// Window thread only: the status text the window is created with, and the
+// height of its line.
 winlib::Utf16Text gCreationStatusText;
+int gStatusHeight = kStatusHeight;
+
+// The height the status line needs for a line of the system font, in which a
+// static control without a font of its own draws; at least that of 96 DPI.
+int StatusLineHeight() {
+    const HDC screen = GetDC(nullptr);
+    if (!screen) return kStatusHeight;
+    const HGDIOBJ old = SelectObject(screen, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    const bool measured = GetTextMetricsW(screen, &metrics) != FALSE;
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    const int needed = measured ? static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading) + 2 : 0;
+    return needed > kStatusHeight ? needed : kStatusHeight;
+}
 
 bool CreatorRunning() {
     winlib::ScopedLock lock(gLock);
@@ -73,11 +96,13 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
     switch (message) {
         case WM_CREATE: {
             const HINSTANCE instance = GetModuleHandleA(nullptr);
-            StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE, 2,
-                                               2, 399, 20, window, nullptr, instance, nullptr),
+            StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE,
+                                               kMargin, kMargin, kStatusWidth, gStatusHeight, window, nullptr,
+                                               instance, nullptr),
                                std::memory_order_release);
             ProgressBarHandle.store(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_THICKFRAME,
-                                                    2, 24, 400, 20, window, nullptr, instance, nullptr),
+                                                    kMargin, 2 * kMargin + gStatusHeight, kBarWidth, kBarHeight,
+                                                    window, nullptr, instance, nullptr),
                                     std::memory_order_release);
             return 0;
         }
@@ -91,7 +116,8 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 // Steps of the window thread up to the existing window; false when there is none.
 bool CreateProgressWindow() {
-    RECT outer = {0, 0, kClientWidth, kClientHeight};
+    gStatusHeight = StatusLineHeight();
+    RECT outer = {0, 0, kClientWidth, kClientHeight + gStatusHeight - kStatusHeight};
     AdjustWindowRectEx(&outer, kShownStyle, FALSE, kWindowExStyle);
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     WindowWidth.store(width, std::memory_order_release);

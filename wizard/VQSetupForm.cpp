@@ -310,15 +310,15 @@ void TSetupForm::NextBitBtnClick() {
         ShowWindow(LicenceRichEdit, SW_HIDE);
         ShowWindow(LicenceCheckBox, SW_HIDE);
         SetHeight(TitleLabel, Height(TitleLabel) + Height(PreLicenceLabel));
+        // Next acts once per page: what was clicked or typed before the page
+        // shows (the rest of a quick run of clicks, a held Enter, keys still
+        // in the queue) presses nothing on it.
+        AcceptInputFromNow();
         ShowWindow(AdvancedGroupBox, SW_SHOW);
         // The focus stays on Next, as after a click; a hidden control cannot keep it.
         HWND focus = GetFocus();
         if (!focus || !IsWindowVisible(focus) || !IsChild(Handle(), focus)) SetActiveControl(NextBitBtn);
-        // Next acts once per page: once the page is drawn, what was clicked or
-        // typed before it (the rest of a quick run of clicks, a held Enter)
-        // presses nothing on it.
         UpdateWindow(Handle());
-        AcceptInputFromNow();
         return;
     }
     // Every box below has no owner; when it closes, the wizard is in front
