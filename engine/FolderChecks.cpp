@@ -131,8 +131,10 @@ PathObstacle ObstacleOnTheWay(const std::string& folder) {
     if (existing.size() <= 3 || attributes == INVALID_FILE_ATTRIBUTES) return PathObstacle::None;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathObstacle::None;  // a link: not this routine's
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return PathObstacle::File;
-    // Opened as itself, whatever it is; a link on the way is found elsewhere.
-    const winlib::FileHandle entry(CreateFileW(winlib::SystemText(existing).c_str(), FILE_READ_ATTRIBUTES,
+    // Opened as itself to list it, as the run will hold the install folder; a
+    // link on the way is found elsewhere.
+    const winlib::FileHandle entry(CreateFileW(winlib::SystemText(existing).c_str(),
+                                               FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                OPEN_EXISTING,
                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

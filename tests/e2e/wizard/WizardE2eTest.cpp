@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -373,6 +374,17 @@ TEST(WizardPicker, CancelKeepsTheEditsText) {
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker) << "the picker opens";
     EXPECT_FALSE(Visible(w.Wizard())) << "the wizard is hidden meanwhile";
+    // Centred over where the wizard stands, not in a corner of the screen.
+    RECT wizardBox, pickerBox;
+    GetWindowRect(w.Wizard(), &wizardBox);
+    ASSERT_TRUE(vqtest::WaitUntil(
+        [&] {
+            GetWindowRect(picker, &pickerBox);
+            return std::abs((pickerBox.left + pickerBox.right) - (wizardBox.left + wizardBox.right)) <= 2 &&
+                   std::abs((pickerBox.top + pickerBox.bottom) - (wizardBox.top + wizardBox.bottom)) <= 2;
+        },
+        5000))
+        << "picker at " << pickerBox.left << "," << pickerBox.top;
     EXPECT_EQ(ShownText(GetDlgItem(picker, IDCANCEL)).empty(), false);
     ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDCANCEL)));
     ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";

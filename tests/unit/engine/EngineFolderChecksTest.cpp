@@ -10,6 +10,7 @@
 #include "UnixLinks.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "testdriver/TestDriver.h"
 #include "winlib/Folders.h"
 
 namespace {
@@ -109,14 +110,24 @@ TEST(InstallFolders, TheLongestPathAnInstallationWrites) {
     vq::TSetupContext& c = vq::SetupContext;
     c.RussianLocale = false;
     c.ProgramName = c.ProgramNameEn = "Quonel";
-    c.StartMenuDir = "C:\\Menu\\Quonel\\";
+    c.StartMenuDir = "C:\\M\\";  // + "Uninstall the program.lnk": 30 characters
     c.CommonDesktopDir = "C:\\Desktop\\";
-    const std::string folder = "C:\\Quonel\\";
+    const std::string folder = "C:\\Program Files\\Quonel\\";
     EXPECT_EQ(vq::LongestInstalledPath(folder, false), folder.size() + std::string("~uninstall.exe").size());
     EXPECT_FALSE(vq::RefuseTooLongPath(folder, true));
     const std::string deep = "C:\\" + std::string(240, 'q') + "\\";  // 244 + 14 = 258: fits
     EXPECT_EQ(vq::LongestInstalledPath(deep, false), 258u);
     EXPECT_FALSE(vq::RefuseTooLongPath(deep, false));
+    const std::string deeper = "C:\\" + std::string(242, 'q') + "\\";  // 246 + 14 = 260: one too many
+    EXPECT_EQ(vq::LongestInstalledPath(deeper, false), 260u);
+    vqtest::BoxAnswerer answerer({});
+    EXPECT_TRUE(vq::RefuseTooLongPath(deeper, false));
+    const auto boxes = answerer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The path of the folder " + deeper +
+                                 " is too long: the installation would write paths of 260 characters into it, and "
+                                 "Windows takes at most 259.\r\nPlease choose a folder whose path is at least 1 "
+                                 "characters shorter.");
     // A Start menu deep enough that its shortcuts are the longest paths.
     c.StartMenuDir = "C:\\" + std::string(200, 'm') + "\\Quonel\\";
     EXPECT_EQ(vq::LongestInstalledPath(folder, false),
