@@ -215,7 +215,9 @@ bool RefuseTooLongPath(const std::string& installDir, bool desktopShortcut) {
 
 bool InstallFolderUsableAtRun(const std::string& folder) {
     using winlib::SystemText;
-    if (IsReachedThroughLink(folder)) {
+    // A file in the way is no link, though IsReachedThroughLink refuses it too.
+    const bool blocked = ObstacleOnTheWay(folder) != PathObstacle::None;
+    if (!blocked && IsReachedThroughLink(folder)) {
         ShowErrorMessage("The installation has not been carried out: the folder " + SystemText(folder) +
                              " is a link to another place, or the way to it goes through one, and nothing is "
                              "written through a link.",
@@ -224,7 +226,7 @@ bool InstallFolderUsableAtRun(const std::string& folder) {
                              "ссылку ничего не записывается.");
         return false;
     }
-    if (ObstacleOnTheWay(folder) != PathObstacle::None || !CreateInstallFolder(folder)) {
+    if (blocked || !CreateInstallFolder(folder)) {
         ShowErrorMessage("The installation has not been carried out: the folder " + SystemText(folder) +
                              " cannot be created.",
                          "Установка не выполнена: папку " + SystemText(folder) + " создать невозможно.");

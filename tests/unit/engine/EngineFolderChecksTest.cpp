@@ -139,6 +139,46 @@ TEST(InstallFolders, TheLongestPathAnInstallationWrites) {
     EXPECT_EQ(vq::LongestInstalledPath(folder, true), c.CommonDesktopDir.size() + std::string("Quonel.lnk").size());
 }
 
+// At the start of the run, after the wizard: a folder that became a link, or
+// one with a file in its way, is refused with the reason, and the
+// installation is said not to have been carried out.
+TEST(InstallFolders, RefusedAtTheStartOfTheRunWithTheReason) {
+    unittest::ResetSetupContext();
+    vq::SetupContext.RussianLocale = false;
+    vq::SetupContext.ProgramNameEn = "Quonel";
+    WorkFolder work;
+    vq::SetupContext.ProgramFilesDir = work / "Program Files\\";
+    CreateDirectoryA((work / "target").c_str(), nullptr);
+    enginetest::WriteAll(work / "file.txt", "x");
+    ASSERT_TRUE(testdriver::PlantUnixLink(vqtest::WideFromUtf8(work / "link"), vqtest::WideFromUtf8(work / "target")));
+    const struct {
+        std::string folder;
+        const char* reason;  // nullptr: taken
+    } cases[] = {
+        {work / "link\\Quonel\\", " is a link to another place, or the way to it goes through one, and nothing is "
+                                     "written through a link."},
+        {work / "file.txt\\Quonel\\", " cannot be created."},
+        {work / "made\\Quonel\\", nullptr},
+    };
+    for (const auto& c : cases) {
+        vqtest::BoxAnswerer answerer({});
+        EXPECT_EQ(vq::InstallFolderUsableAtRun(c.folder), c.reason == nullptr) << c.folder;
+        const auto boxes = answerer.Finish();
+        if (c.reason) {
+            ASSERT_EQ(boxes.size(), 1u) << c.folder;
+            EXPECT_EQ(boxes[0].text,
+                      "The installation has not been carried out: the folder " + c.folder + c.reason);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(winlib::DirectoryExists(c.folder)) << "made";
+        }
+    }
+    EXPECT_FALSE(winlib::DirectoryExists(work / "target\\Quonel")) << "nothing made through the link";
+    vq::RemoveFoldersMade();
+    EXPECT_FALSE(winlib::DirectoryExists(work / "made")) << "the folders made go again";
+    testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(work / "link"));
+}
+
 // A run that stops before its first file takes the folders it made away
 // again, and only those: an existing parent and a folder with a file stay.
 TEST(InstallFolders, FoldersMadeGoUnlessKept) {
