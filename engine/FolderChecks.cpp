@@ -14,14 +14,23 @@
 #include <vector>
 
 #include "driver/Commons.h"
+#include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/SafeDelete.h"
 #include "winlib/Security.h"
 #include "winlib/TextUtil.h"
 
+#include "VQPayloadTable.h"
+
 namespace vq {
 
 namespace {
+
+// The folders CreateInstallFolder made in this run, the outermost first
+// (the wizard's among them).
+std::vector<std::string> foldersMade;
+// The folders made before the run kept them (its first file was written).
+std::vector<std::string> foldersKept;
 
 // The path as wide text in its long form where it exists (a short name
 // spelt by the code page names the same folder as its long one).
@@ -123,41 +132,153 @@ bool MakesProtectedFolder(const std::string& folder) {
     return !StartsWithFolder(WidePath(folder), WidePath(SetupContext.ProgramFilesDir));
 }
 
-namespace {
-
-std::vector<std::string> foldersMade;
-
-// Makes the folders and notes each level that was missing and now exists.
-bool ForceAndNote(const std::string& folder, SECURITY_ATTRIBUTES* security) {
-    std::vector<std::string> missing;
-    for (std::string level = StripTrailingBackslash(folder); level.size() > 3 && !winlib::DirectoryExists(level);) {
-        missing.push_back(level);
-        const size_t cut = level.find_last_of('\\');
-        if (cut == std::string::npos) break;
-        level.erase(cut);
-    }
-    const bool made = winlib::ForceDirectories(folder, security);
-    for (const std::string& level : missing) {
-        if (winlib::DirectoryExists(level)) foldersMade.push_back(level);
-    }
-    return made;
-}
-
-}  // namespace
 
 bool CreateInstallFolder(const std::string& folder) {
     if (winlib::DirectoryExists(folder)) return true;
     // Below Program Files a new folder inherits that folder's standing.
-    if (!MakesProtectedFolder(folder)) return ForceAndNote(folder, nullptr);
+    if (!MakesProtectedFolder(folder)) return winlib::ForceDirectories(folder, nullptr, &foldersMade);
     winlib::ProtectedDescriptor descriptor;
-    return descriptor.Valid() && ForceAndNote(folder, descriptor.Attributes());
+    return descriptor.Valid() && winlib::ForceDirectories(folder, descriptor.Attributes(), &foldersMade);
 }
 
 std::vector<std::string> InstallFoldersMade() {
-    std::vector<std::string> made = foldersMade;
-    std::stable_sort(made.begin(), made.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    return made;
+    std::vector<std::string> made = foldersKept;
+    made.insert(made.end(), foldersMade.begin(), foldersMade.end());
+    return std::vector<std::string>(made.rbegin(), made.rend());
+}
+
+PathObstacle ObstacleOnTheWay(const std::string& folder) {
+    // The deepest part of the path that exists, as IsReachedThroughLink finds it.
+    std::string existing = StripTrailingBackslash(folder);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    while (!existing.empty() &&
+           (attributes = GetFileAttributesW(winlib::SystemText(existing).c_str())) == INVALID_FILE_ATTRIBUTES) {
+        const size_t cut = existing.find_last_of('\\');
+        if (cut == std::string::npos || cut < 3) return PathObstacle::None;
+        existing.erase(cut);
+    }
+    if (existing.size() <= 3 || attributes == INVALID_FILE_ATTRIBUTES) return PathObstacle::None;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathObstacle::None;  // a link: not this routine's
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return PathObstacle::File;
+    // Opened as itself to list it, as the run will hold the install folder; a
+    // link on the way is found elsewhere.
+    const winlib::FileHandle entry(CreateFileW(winlib::SystemText(existing).c_str(),
+                                               FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return entry ? PathObstacle::None : PathObstacle::Unopenable;
+}
+
+namespace {
+
+size_t LongestOf(const std::vector<winlib::Utf16Text>& paths) {
+    size_t length = 0;
+    for (const winlib::Utf16Text& path : paths) length = std::max(length, path.size());
+    return length;
+}
+
+// Every file of the payload in `installDir`, and its temporary copy beside it.
+size_t LongestFilePath(const std::string& installDir) {
+    std::vector<winlib::Utf16Text> paths;
+    for (const vqpayload::File& file : vqpayload::kFiles) {
+        const FileListEntry entry = DeriveFileListEntry(file.name, installDir);
+        paths.push_back(winlib::SystemText(entry.TargetPath));
+        paths.push_back(winlib::SystemText(TempFileNameFor(entry.TargetPath)));
+    }
+    return LongestOf(paths);
+}
+
+// The Start-menu shortcuts and, when asked for, the desktop one.
+size_t LongestLinkPath(bool desktopShortcut) {
+    const TSetupContext& c = SetupContext;
+    const bool ru = c.RussianLocale;
+    const winlib::Utf16Text name = winlib::OwnText(ru ? c.ProgramName : c.ProgramNameEn);
+    const winlib::Utf16Text startMenu = winlib::SystemText(c.StartMenuDir);
+    std::vector<winlib::Utf16Text> paths = {startMenu + name + ".lnk",
+                                            startMenu + product::kUninstallLinkName.In(ru) + ".lnk",
+                                            startMenu + product::kWebsiteLinkName.In(ru) + ".url"};
+    if (desktopShortcut) paths.push_back(winlib::SystemText(c.CommonDesktopDir) + name + ".lnk");
+    return LongestOf(paths);
+}
+
+winlib::Utf16Text Number(size_t value) {
+    return winlib::SystemText(winlib::IntToStr(static_cast<long long>(value)));
+}
+
+}  // namespace
+
+size_t LongestInstalledPath(const std::string& installDir, bool desktopShortcut) {
+    return std::max(LongestFilePath(installDir), LongestLinkPath(desktopShortcut));
+}
+
+bool RefuseTooLongPath(const std::string& installDir, bool desktopShortcut) {
+    using winlib::SystemText;
+    const winlib::Utf16Text limit = Number(kLongestPath);
+    const size_t files = LongestFilePath(installDir);
+    if (files > kLongestPath) {
+        ShowWarningMessage("The path of the folder " + SystemText(installDir) +
+                               " is too long: the installation would write paths of " + Number(files) +
+                               " characters into it, and Windows takes at most " + limit + ".\r\n"
+                               "Please choose a folder whose path is at least " + Number(files - kLongestPath) +
+                               " characters shorter.",
+                           "Путь к папке " + SystemText(installDir) +
+                               " слишком длинный: установка записала бы в неё пути длиной " + Number(files) +
+                               " символов, а Windows допускает не более " + limit + ".\r\n"
+                               "Выберите папку, путь к которой короче хотя бы на " + Number(files - kLongestPath) +
+                               " символов.");
+        return true;
+    }
+    const size_t links = LongestLinkPath(desktopShortcut);
+    if (links > kLongestPath) {
+        ShowWarningMessage("The shortcuts of the program cannot be made: the path of the Start menu or the "
+                           "desktop folder of this system is too long (" + Number(links) +
+                               " characters, and Windows takes at most " + limit + ").",
+                           "Ярлыки программы создать невозможно: путь к папке главного меню или рабочего стола "
+                           "этой системы слишком длинный (" + Number(links) +
+                               " символов, а Windows допускает не более " + limit + ").");
+        return true;
+    }
+    return false;
+}
+
+bool InstallFolderUsableAtRun(const std::string& folder) {
+    using winlib::SystemText;
+    // A file in the way is no link, though IsReachedThroughLink refuses it too.
+    const bool blocked = ObstacleOnTheWay(folder) != PathObstacle::None;
+    if (!blocked && IsReachedThroughLink(folder)) {
+        ShowErrorMessage("The installation has not been carried out: the folder " + SystemText(folder) +
+                             " is a link to another place, or the way to it goes through one, and nothing is "
+                             "written through a link.",
+                         "Установка не выполнена: папка " + SystemText(folder) +
+                             " является ссылкой на другое место или путь к ней проходит через ссылку, а через "
+                             "ссылку ничего не записывается.");
+        return false;
+    }
+    if (blocked || !CreateInstallFolder(folder)) {
+        ShowErrorMessage("The installation has not been carried out: the folder " + SystemText(folder) +
+                             " cannot be created.",
+                         "Установка не выполнена: папку " + SystemText(folder) + " создать невозможно.");
+        return false;
+    }
+    return true;
+}
+
+void RemoveFoldersMade() {
+    for (auto folder = foldersMade.rbegin(); folder != foldersMade.rend(); ++folder) {
+        winlib::DeleteEmptyFolderNoFollow(winlib::SystemText(*folder).c_str());
+    }
+    foldersMade.clear();
+}
+
+FoldersMadeUnlessKept::~FoldersMadeUnlessKept() {
+    if (!keep_) RemoveFoldersMade();
+}
+
+void FoldersMadeUnlessKept::Keep() {
+    keep_ = true;
+    foldersKept.insert(foldersKept.end(), foldersMade.begin(), foldersMade.end());
+    foldersMade.clear();
 }
 
 }  // namespace vq

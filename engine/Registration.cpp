@@ -146,6 +146,9 @@ bool PerformInstallation(bool createDesktopShortcut) {
     bool uninstallerWritten = false;  // uninstall.exe was not there before this run wrote it
     bool writingEntry = false;
     try {
+        // A run that stops before its first file takes away the folders made
+        // for it (once the folder's hold below has been let go).
+        FoldersMadeUnlessKept foldersMade;
         if (!c.IsAdmin) throw NoAdministrator();
         // The entry is written only once the uninstaller it names is there:
         // uninstall.exe is written first, and the entry only once it is in
@@ -158,16 +161,20 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // folder. The progress window still shows uninstall.exe at its place in
         // the list.
         // Nothing is written through a link: an install folder that is one, or
-        // lies behind one, is refused before anything changes; the folder is
-        // then held, so that it cannot be renamed and swapped for a link while
-        // the files go in.
-        if (RefuseLinkedFolder(c.InstallDir)) return false;
-        CreateInstallFolder(c.InstallDir);
+        // lies behind one, is refused before anything changes (the wizard
+        // checked it; what changed since is said as the reason the
+        // installation was not carried out); the folder is then held, so that
+        // it cannot be renamed and swapped for a link while the files go in.
+        if (!InstallFolderUsableAtRun(c.InstallDir)) return false;
         installFolder = winlib::OpenNoFollow(SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE);
         const bool uninstallerThere = winlib::FileExists(c.InstallDir + product::kUninstallerFile);
-        if (!WriteUninstallerFirst()) return false;
+        if (!WriteUninstallerFirst()) {
+            installFolder.Reset();  // let go, so that the folders made for the run can go
+            return false;
+        }
         uninstallerWritten = !uninstallerThere;
+        foldersMade.Keep();
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
         writingEntry = true;
         winlib::KeyCloser closer(registry);

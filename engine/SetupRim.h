@@ -79,6 +79,7 @@ bool RefuseLinkedFolder(const std::string& folder);
 // Files they inherit its standing; elsewhere each gets the protected
 // descriptor (Administrators and SYSTEM full control, users read and
 // execute). An existing folder stays as it is. True when the folder exists.
+// The folders it makes are remembered for RemoveFoldersMade.
 bool CreateInstallFolder(const std::string& folder);
 // Whether CreateInstallFolder gives the folders it makes for `folder` the
 // protected descriptor: everywhere but below ProgramFilesDir.
@@ -87,6 +88,44 @@ bool MakesProtectedFolder(const std::string& folder);
 // deepest first: what a run that stops before anything is installed removes
 // again, where they are still empty.
 std::vector<std::string> InstallFoldersMade();
+
+// What, other than a link, stands in the way of `folder`: its deepest
+// existing part is a file (a file named like a folder on the way), or it
+// cannot be opened at all. A link there is IsReachedThroughLink's to decide.
+enum class PathObstacle { None, File, Unopenable };
+PathObstacle ObstacleOnTheWay(const std::string& folder);
+// The longest path, in UTF-16 characters as the system counts them, that an
+// installation into `installDir` writes: every file of the payload and its
+// temporary copy beside it, the Start-menu shortcuts and, with
+// `desktopShortcut`, the desktop one.
+size_t LongestInstalledPath(const std::string& installDir, bool desktopShortcut);
+// The longest path the system's calls take: MAX_PATH less its final NUL.
+constexpr size_t kLongestPath = MAX_PATH - 1;
+// When an installation into `installDir` would write a path longer than the
+// system takes: says which, and how long, and is true.
+bool RefuseTooLongPath(const std::string& installDir, bool desktopShortcut);
+// At the start of the installation run, after the wizard: whether `folder`
+// can still take the files (no link on the way, nothing else in the way, it
+// exists or can be made). When not, says that the installation was not
+// carried out and why, and is false.
+bool InstallFolderUsableAtRun(const std::string& folder);
+// The folders CreateInstallFolder made in this run, gone again: each that is
+// still empty, the deepest first, by its own name without following a link.
+// Called when a run stops before its first file.
+void RemoveFoldersMade();
+// Removes the folders made (RemoveFoldersMade) when it goes out of scope,
+// unless Keep was called: the run put a file in.
+class FoldersMadeUnlessKept {
+public:
+    FoldersMadeUnlessKept() = default;
+    FoldersMadeUnlessKept(const FoldersMadeUnlessKept&) = delete;
+    FoldersMadeUnlessKept& operator=(const FoldersMadeUnlessKept&) = delete;
+    ~FoldersMadeUnlessKept();
+    void Keep();
+
+private:
+    bool keep_ = false;
+};
 
 // ---- File version probes ----
 

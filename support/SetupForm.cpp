@@ -11,8 +11,22 @@
 namespace {
 
 constexpr const wchar_t* kClassName = L"PlainWindow";
-constexpr int kWidth = 408;
-constexpr int kHeight = 76;
+// The client area the status line and the bar need, in pixels: that of the
+// window's 408 x 76 at 96 dots per inch. The outer size is made from it for
+// the title bar and frame of the running system, which grow with its DPI
+// setting, so that nothing inside is cut.
+constexpr int kClientWidth = 402;
+constexpr int kClientHeight = 51;
+// The status line over the bar, as at 96 DPI; a taller system font (a higher
+// DPI setting) makes the line, and the client area below it, taller.
+constexpr int kMargin = 2;
+constexpr int kStatusWidth = 399;
+constexpr int kStatusHeight = 20;
+constexpr int kBarWidth = 400;
+constexpr int kBarHeight = 20;
+constexpr DWORD kWindowStyle = WS_DLGFRAME;
+// An overlapped window always gets a title bar: the style it has once made.
+constexpr DWORD kShownStyle = WS_DLGFRAME | WS_CAPTION;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_STATICEDGE;  // 0x00020009
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_NOCLOSE;                           // 0x0203
 
@@ -36,16 +50,34 @@ winlib::Utf16Text PendingStatusText;  // under gLock
 
 std::atomic<int> WindowLeft{0};
 std::atomic<int> WindowTop{0};
+std::atomic<int> WindowWidth{0};   // the outer size, set with the position
+std::atomic<int> WindowHeight{0};
 std::atomic<HWND> MainWindowHandle{nullptr};
 std::atomic<HWND> StatusHandle{nullptr};
 std::atomic<HWND> ProgressBarHandle{nullptr};
 std::atomic<bool> WindowCreated{false};
 
-// Window thread only: the status text the window is created with.
+// Window thread only: the status text the window is created with, and the
+// height of its line.
 winlib::Utf16Text gCreationStatusText;
 // Set before the window thread starts: the window is made ahead of its first
 // ShowProgress and stays hidden until then.
 bool gCreatedHidden = false;
+int gStatusHeight = kStatusHeight;
+
+// The height the status line needs for a line of the system font, in which a
+// static control without a font of its own draws; at least that of 96 DPI.
+int StatusLineHeight() {
+    const HDC screen = GetDC(nullptr);
+    if (!screen) return kStatusHeight;
+    const HGDIOBJ old = SelectObject(screen, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    const bool measured = GetTextMetricsW(screen, &metrics) != FALSE;
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    const int needed = measured ? static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading) + 2 : 0;
+    return needed > kStatusHeight ? needed : kStatusHeight;
+}
 
 bool CreatorRunning() {
     winlib::ScopedLock lock(gLock);
@@ -67,11 +99,13 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
     switch (message) {
         case WM_CREATE: {
             const HINSTANCE instance = GetModuleHandleA(nullptr);
-            StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE, 2,
-                                               2, 399, 20, window, nullptr, instance, nullptr),
+            StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE,
+                                               kMargin, kMargin, kStatusWidth, gStatusHeight, window, nullptr,
+                                               instance, nullptr),
                                std::memory_order_release);
             ProgressBarHandle.store(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_THICKFRAME,
-                                                    2, 24, 400, 20, window, nullptr, instance, nullptr),
+                                                    kMargin, 2 * kMargin + gStatusHeight, kBarWidth, kBarHeight,
+                                                    window, nullptr, instance, nullptr),
                                     std::memory_order_release);
             return 0;
         }
@@ -85,8 +119,14 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 // Steps of the window thread up to the existing window; false when there is none.
 bool CreateProgressWindow() {
-    WindowLeft.store(HalfDown(GetSystemMetrics(SM_CXSCREEN) - kWidth), std::memory_order_release);
-    WindowTop.store(HalfDown(GetSystemMetrics(SM_CYSCREEN) - kHeight), std::memory_order_release);
+    gStatusHeight = StatusLineHeight();
+    RECT outer = {0, 0, kClientWidth, kClientHeight + gStatusHeight - kStatusHeight};
+    AdjustWindowRectEx(&outer, kShownStyle, FALSE, kWindowExStyle);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    WindowWidth.store(width, std::memory_order_release);
+    WindowHeight.store(height, std::memory_order_release);
+    WindowLeft.store(HalfDown(GetSystemMetrics(SM_CXSCREEN) - width), std::memory_order_release);
+    WindowTop.store(HalfDown(GetSystemMetrics(SM_CYSCREEN) - height), std::memory_order_release);
     InitCommonControls();
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -110,10 +150,12 @@ bool CreateProgressWindow() {
         title = PendingTitle;
         gCreationStatusText = PendingStatusText;
     }
-    const HWND window = CreateWindowExW(kWindowExStyle, kClassName, title.c_str(), WS_DLGFRAME,
+    const HWND window = CreateWindowExW(kWindowExStyle, kClassName, title.c_str(), kWindowStyle,
                                         WindowLeft.load(std::memory_order_relaxed),
-                                        WindowTop.load(std::memory_order_relaxed), kWidth, kHeight, nullptr,
-                                        nullptr, instance, nullptr);
+                                        WindowTop.load(std::memory_order_relaxed),
+                                        WindowWidth.load(std::memory_order_relaxed),
+                                        WindowHeight.load(std::memory_order_relaxed), nullptr, nullptr, instance,
+                                        nullptr);
     if (!window) {
         StatusHandle.store(nullptr, std::memory_order_release);
         ProgressBarHandle.store(nullptr, std::memory_order_release);
@@ -130,7 +172,8 @@ void PlaceAtCentre(UINT flags) {
     const HWND window = MainWindowHandle.load(std::memory_order_acquire);
     if (!window) return;
     SetWindowPos(window, HWND_TOPMOST, WindowLeft.load(std::memory_order_acquire),
-                 WindowTop.load(std::memory_order_acquire), kWidth, kHeight, flags);
+                 WindowTop.load(std::memory_order_acquire), WindowWidth.load(std::memory_order_acquire),
+                 WindowHeight.load(std::memory_order_acquire), flags);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <vector>
 
@@ -414,7 +415,7 @@ bool DrawGlyphButton(const DRAWITEMSTRUCT& item) {
         DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONPUSH);
     }
 
-    const Utf16Text caption = GetWideText(button);
+    const Utf16Text caption = face->shownCaption.empty() ? GetWideText(button) : face->shownCaption;
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
     SIZE text = {};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
@@ -464,6 +465,29 @@ bool LoadSystemRichEdit() {
         return LoadLibraryA(path.c_str()) != nullptr;
     }();
     return loaded;
+}
+
+namespace {
+
+// The annotation service's identifiers, defined here so that the installer
+// does not carry the system's whole table of them.
+constexpr CLSID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kNameProperty = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+
+}  // namespace
+
+bool SetAccessibleName(HWND control, const Utf16Text& name) {
+    // Made by COM from the class's registration (the system's oleacc.dll), on
+    // a thread where COM is initialised; no library is loaded by name here.
+    ComPtr<IAccPropServices> services;
+    if (FAILED(CoCreateInstance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, kAccPropServices,
+                                services.ReceiveVoid())) ||
+        !services) {
+        return false;
+    }
+    return SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kNameProperty,
+                                              name.c_str()));
 }
 
 }  // namespace winlib

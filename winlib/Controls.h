@@ -84,6 +84,10 @@ struct ButtonFace {
     int numGlyphs = 1;
     bool glyphRight = false;
     bool isDefault = false;
+    // The caption drawn on the button when it differs from the one it holds:
+    // the held caption is what a screen reader reads (a short sign such as
+    // "..." shown, a word that says what it does read). Empty: the held one.
+    Utf16Text shownCaption;
 };
 
 // Makes `button`, created with BS_OWNERDRAW, draw itself with `face`.
@@ -91,6 +95,13 @@ void AttachButtonFace(HWND button, const ButtonFace* face);
 bool IsGlyphButton(HWND window);
 // For WM_DRAWITEM in the button's parent; false when `item` is no glyph button.
 bool DrawGlyphButton(const DRAWITEMSTRUCT& item);
+
+// ---- Names for screen readers ----
+
+// Gives `control` the name that screen readers read for it, through the
+// system's accessibility annotation (IAccPropServices) where the system has
+// it. False where it has none; then the readers take the name they find.
+bool SetAccessibleName(HWND control, const Utf16Text& name);
 
 // ---- Rich edit ----
 

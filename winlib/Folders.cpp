@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "CodePageConversion.h"
 #include "TextUtil.h"
@@ -41,7 +42,70 @@ bool IsDeletableFolderPath(const std::string& path) {
     return path.find_first_not_of('\\', rootEnd) != std::string::npos;
 }
 
-bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security) {
+namespace {
+
+bool IsForbiddenInName(unsigned char c) {
+    return c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
+}
+
+// CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, with or without an extension:
+// the system opens the device, never a folder of that name.
+bool IsDeviceName(const std::string& step) {
+    std::string base = AsciiUpper(step.substr(0, step.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+bool NormaliseFolderPath(const std::string& path, std::string& folder) {
+    std::string text = path;
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    if (!IsAbsolutePath(text)) return false;
+    // The root, "C:\" or "\\server\share\"; the steps follow it.
+    std::string root;
+    size_t from = 0;
+    if (text[0] == '\\') {
+        const size_t serverEnd = text.find('\\', 2);
+        const size_t shareEnd = text.find('\\', serverEnd + 1);
+        const std::string server = text.substr(2, serverEnd - 2);
+        const std::string share =
+            text.substr(serverEnd + 1, shareEnd == std::string::npos ? std::string::npos : shareEnd - serverEnd - 1);
+        if (server == "." || server == "?" || share.empty()) return false;  // device and literal paths
+        root = "\\\\" + server + "\\" + share + "\\";
+        from = shareEnd == std::string::npos ? text.size() : shareEnd + 1;
+    } else {
+        root = text.substr(0, 3);
+        from = 3;
+    }
+    std::vector<std::string> steps;
+    while (from < text.size()) {
+        size_t end = text.find('\\', from);
+        if (end == std::string::npos) end = text.size();
+        std::string step = text.substr(from, end - from);
+        from = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        while (!step.empty() && (step.back() == ' ' || step.back() == '.')) step.pop_back();
+        if (step.empty() || IsDeviceName(step)) return false;
+        for (unsigned char c : step) {
+            if (IsForbiddenInName(c)) return false;
+        }
+        steps.push_back(step);
+    }
+    folder = root;
+    for (const std::string& step : steps) folder += step + "\\";
+    return true;
+}
+
+bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security, std::vector<std::string>* made) {
     std::string folder = path;
     while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();  // "C:\" keeps its "\"
     if (folder.empty()) return false;
@@ -49,9 +113,13 @@ bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security) {
     if (folder.back() == '\\') return false;  // a root that is not there
     const size_t cut = folder.find_last_of('\\');
     if (cut != std::string::npos && cut > 0) {
-        if (!ForceDirectories(folder.substr(0, cut + 1), security)) return false;
+        if (!ForceDirectories(folder.substr(0, cut + 1), security, made)) return false;
     }
-    return CreateFolderLevel(folder, security) || DirectoryExists(folder);
+    if (CreateFolderLevel(folder, security)) {
+        if (made) made->push_back(folder);
+        return true;
+    }
+    return DirectoryExists(folder);
 }
 
 // The text in the ANSI code page; False when a character has no exact form

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace winlib {
 
@@ -23,10 +24,21 @@ bool IsDeletableFolderPath(const std::string& path);
 // parent's inheritance applies): CreateDirectoryA, as a seam of its own so
 // that a test build can see which descriptor each folder was made with.
 bool CreateFolderLevel(const std::string& path, SECURITY_ATTRIBUTES* security);
+// The folder that `path` names, spelt as the system will treat it (as
+// GetFullPathName does, without looking at the disk): "/" is read as "\",
+// repeated "\" as one, "." and ".." steps are resolved (never above the
+// root), trailing blanks and dots of every step are dropped, and the result
+// ends with one "\". False when `path` is no full path (see IsAbsolutePath)
+// or a step cannot name a folder: nothing left of it, a character Windows
+// forbids in names, or a device name (CON, NUL, COM1, ...).
+bool NormaliseFolderPath(const std::string& path, std::string& folder);
 // Creates the folder and all its missing parents; true when the folder exists
 // afterwards. Folders made before a failure stay.
 // Each folder it makes gets `security` (nullptr: what the parent hands on).
-bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr);
+// When `made` is given, the folders it made are appended to it, the outermost
+// first.
+bool ForceDirectories(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr,
+                      std::vector<std::string>* made = nullptr);
 // `path` as ANSI text that names the same file or folder: the path itself
 // where the ANSI code page can write every character of it, otherwise its
 // short form (8.3 names), which the file system spells in letters the code

@@ -156,12 +156,24 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
             style |= BS_OWNERDRAW;
             break;
     }
+    const HFONT font = FontFor(item.font);
+    HWND label = nullptr;
+    if (item.kind == ControlKind::LabeledEdit) {
+        // The edit's own caption, above it, as wide as its text; made before
+        // the edit, so that it comes right before the edit among the windows,
+        // where screen readers look for the label of an edit.
+        constexpr int kLabelHeight = 15, kLabelSpacing = 3;
+        label = CreateWindowExW(0, LabelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize, item.left,
+                                item.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent, nullptr, instance,
+                                nullptr);
+        if (!label) return nullptr;
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     const Utf16Text caption(item.caption);
     HWND control = CreateWindowExW(exStyle, className, caption.c_str(), style, item.left, item.top,
                                    width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                    instance, nullptr);
     if (!control) return nullptr;
-    const HFONT font = FontFor(item.font);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (item.settings & Setting::HandCursor) SetHandCursor(control);
 
@@ -172,17 +184,9 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
         case ControlKind::CheckBox:
             if (item.settings & Setting::Checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
             break;
-        case ControlKind::LabeledEdit: {
-            // The edit's own caption, above it, as wide as its text.
-            constexpr int kLabelHeight = 15, kLabelSpacing = 3;
-            HWND label = CreateWindowExW(0, LabelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LabelAutoSize,
-                                         item.left, item.top - kLabelHeight - kLabelSpacing, 0, kLabelHeight, parent,
-                                         nullptr, instance, nullptr);
-            if (!label) return nullptr;
-            SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        case ControlKind::LabeledEdit:
             editLabels_[item.id] = label;
             break;
-        }
         case ControlKind::BitBtn: {
             auto face = std::make_unique<ButtonFace>();
             face->glyph = picture;
@@ -190,6 +194,7 @@ HWND Form::CreateControl(const ControlSpec& item, HWND parent) {
             face->glyphRight = (item.settings & Setting::GlyphRight) != 0;
             face->isDefault = (item.settings & Setting::DefaultButton) != 0;
             AttachButtonFace(control, face.get());
+            faceOf_[item.id] = face.get();
             faces_.push_back(std::move(face));
             if (item.settings & Setting::DefaultButton) defaultButton_ = control;
             if (item.settings & Setting::CancelButton) cancelButton_ = control;
@@ -209,6 +214,24 @@ HWND Form::Control(int id) const {
 HWND Form::EditLabel(int id) const {
     auto it = editLabels_.find(id);
     return it == editLabels_.end() ? nullptr : it->second;
+}
+
+void Form::SetButtonCaptions(int id, const Utf16Text& shown, const Utf16Text& name) {
+    const auto face = faceOf_.find(id);
+    const HWND button = Control(id);
+    if (face == faceOf_.end() || !button) return;
+    face->second->shownCaption = shown;
+    SetWindowTextW(button, name.c_str());
+    InvalidateRect(button, nullptr, TRUE);
+}
+
+void Form::SetEditLabel(int id, const Utf16Text& text) {
+    const HWND label = EditLabel(id);
+    if (!label) return;
+    SetWindowTextW(label, text.c_str());
+    // Where the system has the annotation, the label's text is the edit's name
+    // outright, whatever kind of window the reader takes the label for.
+    SetAccessibleName(Control(id), text);
 }
 
 void Form::Show() {
@@ -234,10 +257,84 @@ void Form::RunMessageLoop() {
     // it, so that no later modal loop of the thread sees it.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsStaleInput(message)) continue;
         if (HandleDialogKey(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+namespace {
+
+// Whether message time `time` lies before `from` (the clock wraps after 49 days).
+bool Before(DWORD time, DWORD from) { return static_cast<LONG>(time - from) < 0; }
+
+bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+bool IsMouseMessage(UINT message) {
+    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+bool IsPress(UINT message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void Form::AcceptInputFromNow() {
+    inputCutOff_ = true;
+    inputFrom_ = GetTickCount();
+}
+
+bool Form::IsStaleInput(const MSG& message) {
+    const bool key = IsKeyMessage(message.message), mouse = IsMouseMessage(message.message);
+    if (!key && !mouse) return false;
+    if (key) {
+        const bool repeat = (message.lParam & (1L << 30)) != 0;
+        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+            if (!repeat) keyWentDown_[message.wParam] = message.time;
+        } else if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
+            keyWentDown_.erase(message.wParam);
+        }
+        if (!inputCutOff_) return false;
+        if (Before(message.time, inputFrom_)) return true;
+        // A key held down since before: its repeats act on nothing.
+        if (repeat && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)) {
+            const auto down = keyWentDown_.find(message.wParam);
+            return down == keyWentDown_.end() || Before(down->second, inputFrom_);
+        }
+        return false;
+    }
+    if (IsPress(message.message)) {
+        const bool continues = message.hwnd == lastPressWindow_ && !Before(message.time, lastPress_) &&
+                               message.time - lastPress_ <= GetDoubleClickTime();
+        if (!continues) clickRunStart_ = message.time;
+        lastPress_ = message.time;
+        lastPressWindow_ = message.hwnd;
+        if (inputCutOff_ && Before(clickRunStart_, inputFrom_)) return true;
+    }
+    return inputCutOff_ && Before(message.time, inputFrom_);
+}
+
+void Form::Reactivate(HWND focus) {
+    if (!window_ || !IsWindowVisible(window_)) return;
+    if (focus && IsChild(window_, focus) && IsWindowVisible(focus) && IsWindowEnabled(focus)) activeControl_ = focus;
+    SetForegroundWindow(window_);
+    SetActiveWindow(window_);
+    if (activeControl_ && IsWindowVisible(activeControl_) && IsWindowEnabled(activeControl_)) SetFocus(activeControl_);
 }
 
 void Form::PressButton(HWND button) {

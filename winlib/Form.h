@@ -81,6 +81,12 @@ public:
     HWND Control(int id) const;
     // The caption label of a labelled edit.
     HWND EditLabel(int id) const;
+    // Sets the caption of a labelled edit, which is also the edit's name for
+    // screen readers.
+    void SetEditLabel(int id, const Utf16Text& text);
+    // A glyph button that shows `shown` on its face while it holds `name`,
+    // the caption screen readers read.
+    void SetButtonCaptions(int id, const Utf16Text& shown, const Utf16Text& name);
     HFONT Font() const { return static_cast<HFONT>(fonts_.front().Get()); }
 
     void Show();
@@ -93,6 +99,20 @@ public:
 
     // Runs the message loop until the form has been closed.
     void RunMessageLoop();
+
+    // Input given before this moment does not act on the form: keys and
+    // clicks still waiting in the queue, the repeats of a key that went down
+    // before it, and the clicks of a quick run of clicks (each within the
+    // double-click time of the one before, on the same control) that began
+    // before it. For a page that has just been shown: what the user did on
+    // the page before presses nothing on the new one.
+    void AcceptInputFromNow();
+
+    // The form in front again, active, with the focus on `focus` (when it is
+    // still a visible, enabled control of the form) or on its last active
+    // control: for after a message box without an owner, whose closing leaves
+    // no window active. Nothing when the form is hidden or closed.
+    void Reactivate(HWND focus);
 
 protected:
     // A click (BN_CLICKED) of the control `id`.
@@ -117,7 +137,17 @@ private:
     std::vector<std::pair<const FontSpec*, HFONT>> fontOf_;
     std::vector<GdiObject> pictures_;
     std::vector<std::unique_ptr<ButtonFace>> faces_;
+    std::map<int, ButtonFace*> faceOf_;
+    // Whether the loop drops `message`, given before AcceptInputFromNow.
+    bool IsStaleInput(const MSG& message);
+
     HWND activeControl_ = nullptr;
+    bool inputCutOff_ = false;
+    DWORD inputFrom_ = 0;             // message time from which input counts
+    DWORD clickRunStart_ = 0;         // the first press of the current run of quick clicks
+    DWORD lastPress_ = 0;             // the latest mouse press, its time and window
+    HWND lastPressWindow_ = nullptr;
+    std::map<WPARAM, DWORD> keyWentDown_;  // keys held: when each went down
     HWND defaultButton_ = nullptr;
     HWND cancelButton_ = nullptr;
 };
@@ -125,5 +155,20 @@ private:
 // Handles the window messages that are waiting, then returns (a framework's
 // "process messages").
 void ProcessMessages();
+
+// While it lives, nothing; when it goes: the form in front again with the
+// focus where it was when it was made (Form::Reactivate). Put around code that
+// shows message boxes without an owner.
+class FocusComesBack {
+public:
+    explicit FocusComesBack(Form& form) : form_(form), focus_(GetFocus()) {}
+    ~FocusComesBack() { form_.Reactivate(focus_); }
+    FocusComesBack(const FocusComesBack&) = delete;
+    FocusComesBack& operator=(const FocusComesBack&) = delete;
+
+private:
+    Form& form_;
+    HWND focus_;
+};
 
 }  // namespace winlib

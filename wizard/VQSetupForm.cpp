@@ -146,8 +146,12 @@ void InsertText(HWND edit, const Utf16Text& text) {
 
 }  // namespace
 
-std::string FolderFromTypedText(const std::string& text) {
-    std::string folder = text;
+std::string FolderFromTypedText(const std::string& text, bool* named) {
+    std::string folder;
+    const bool normalised = winlib::NormaliseFolderPath(text, folder);
+    if (named) *named = normalised;
+    if (normalised) return folder;
+    folder = text;
     std::replace(folder.begin(), folder.end(), '/', '\\');
     vq::AddTrailingBackslash(folder);
     return folder;
@@ -229,7 +233,11 @@ void TSetupForm::FormCreate() {
     SetWidth(LicenceCheckBox, winlib::TextWidth(Font(), licenceCaption) + kCheckBoxBoxWidth);
     SetCaption(AdvancedGroupBox, "Настройки установки");
     SetCaption(PathLabeledEdit, SystemText(SetupContext.InstallDir));
-    SetCaption(EditLabel(kPathLabeledEdit), kFolderPrompt);
+    SetEditLabel(kPathLabeledEdit, kFolderPrompt);
+    // For screen readers: the button that shows "..." says what it does, and
+    // the picture is the product's emblem.
+    SetButtonCaptions(kPathBitBtn, "...", SetupContext.RussianLocale ? "Обзор…" : "Browse…");
+    SetCaption(BrandImage, programName);
     winlib::SetHint(Handle(), PathLabeledEdit, Utf16Text(PathRuleText) + "!", Font());
     const Utf16Text desktopCaption = "поместить ярлык для запуска программы на \"Рабочий стол\"";
     SetCaption(DesktopIconCheckBox, desktopCaption);
@@ -289,7 +297,7 @@ void TSetupForm::RunCheckBoxClick() { SetupContext.RunAfterInstall = Checked(Run
 
 void TSetupForm::PathBitBtnClick() {
     Hide();
-    if (BrowseForFolder(kFolderPrompt, SetupContext.InstallDir)) {
+    if (BrowseForFolder(kFolderPrompt, SetupContext.InstallDir, Handle())) {
         SetCaption(PathLabeledEdit, SystemText(SetupContext.InstallDir));
     }
     Show();
@@ -303,40 +311,90 @@ void TSetupForm::NextBitBtnClick() {
         ShowWindow(LicenceRichEdit, SW_HIDE);
         ShowWindow(LicenceCheckBox, SW_HIDE);
         SetHeight(TitleLabel, Height(TitleLabel) + Height(PreLicenceLabel));
+        // Next acts once per page: what was clicked or typed before the page
+        // shows (the rest of a quick run of clicks, a held Enter, keys still
+        // in the queue) presses nothing on it.
+        AcceptInputFromNow();
         ShowWindow(AdvancedGroupBox, SW_SHOW);
         // The focus stays on Next, as after a click; a hidden control cannot keep it.
         HWND focus = GetFocus();
         if (!focus || !IsWindowVisible(focus) || !IsChild(Handle(), focus)) SetActiveControl(NextBitBtn);
+        UpdateWindow(Handle());
         return;
     }
-    SetupContext.InstallDir = FolderFromTypedText(winlib::GetText(PathLabeledEdit));
+    // Every box below has no owner; when it closes, the wizard is in front
+    // again with the focus where it was.
+    const winlib::FocusComesBack focusComesBack(*this);
+    bool named = false;
+    SetupContext.InstallDir = FolderFromTypedText(winlib::GetText(PathLabeledEdit), &named);
     if (!FollowsPathRule(SetupContext.InstallDir)) {
         const Utf16Text text = Utf16Text(PathRuleText) + "!";
         vq::ShowWarningMessage(text, text);
         return;
     }
-    // Only a full path names one folder for the files, the shortcuts and the
-    // uninstall entry; a relative one cannot be made into that folder.
     const std::string& folder = SetupContext.InstallDir;
-    // Nothing goes into a folder that is a link, or through one; a folder
-    // made here outside Program Files is closed to other users' changes.
-    if (winlib::IsAbsolutePath(folder) && vq::RefuseLinkedFolder(folder)) return;
-    if (winlib::IsAbsolutePath(folder) && vq::CreateInstallFolder(folder)) {
+    if (!FolderCanBeUsed(folder, named)) return;
+    // A folder made here outside Program Files is closed to other users'
+    // changes; should the making fail half-way, what it made goes again.
+    if (vq::CreateInstallFolder(folder)) {
         SetupContext.InstallConfirmed = true;
         Close();
         return;
     }
+    vq::RemoveFoldersMade();
     vq::ShowWarningMessage(kCannotCreateText, kCannotCreateText);
+}
+
+bool TSetupForm::FolderCanBeUsed(const std::string& folder, bool named) {
+    // Only a full path whose every step can be a folder's name names one
+    // folder for the files, the shortcuts and the uninstall entry; and a file
+    // in the way, or a part of the path that cannot be opened, leaves no room
+    // for the folder.
+    if (!named || vq::ObstacleOnTheWay(folder) != vq::PathObstacle::None) {
+        vq::ShowWarningMessage(kCannotCreateText, kCannotCreateText);
+        return false;
+    }
+    // Nothing goes into a folder that is a link, or through one.
+    if (vq::RefuseLinkedFolder(folder)) return false;
+    // Every path the installation writes fits the system's limit.
+    if (vq::RefuseTooLongPath(folder, Checked(DesktopIconCheckBox))) return false;
+    return true;
 }
 
 void TSetupForm::CancelBitBtnClick() { Close(); }
 
+namespace {
+
+// Moves the top-level `window` so that its centre is the centre of `over`,
+// kept on the work area of the screen that `over` is on.
+void CentreOver(HWND window, HWND over) {
+    RECT outer, box;
+    if (!over || !GetWindowRect(over, &outer) || !GetWindowRect(window, &box)) return;
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    int left = (outer.left + outer.right - width) / 2;
+    int top = (outer.top + outer.bottom - height) / 2;
+    MONITORINFO screen = {};
+    screen.cbSize = sizeof(screen);
+    if (GetMonitorInfoW(MonitorFromRect(&outer, MONITOR_DEFAULTTONEAREST), &screen)) {
+        const RECT& area = screen.rcWork;
+        left = std::max<int>(area.left, std::min<int>(left, area.right - width));
+        top = std::max<int>(area.top, std::min<int>(top, area.bottom - height));
+    }
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM lpData) {
-    if (message == BFFM_INITIALIZED) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, lpData);
+    const auto* start = reinterpret_cast<const BrowseStart*>(lpData);
+    if (message == BFFM_INITIALIZED && start) {
+        CentreOver(window, start->centreOver);
+        if (start->folder) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->folder));
+    }
     return 0;
 }
 
-bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
+bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder, HWND centreOver) {
     if (!winlib::DirectoryExists(selectedFolder)) selectedFolder.clear();
     winlib::ComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Receive())) || !allocator) return false;
@@ -353,7 +411,8 @@ bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder) {
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
     info.lpfn = BrowseCallback;
-    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    const BrowseStart browseStart = {start.empty() ? nullptr : start.c_str(), centreOver};
+    info.lParam = reinterpret_cast<LPARAM>(&browseStart);
     const winlib::ShellBlock items(allocator.Get(), SHBrowseForFolderW(&info));
     // A folder that has no file-system path, or none in ANSI text, is no choice.
     return items.Get() && FolderOfItemList(static_cast<LPITEMIDLIST>(items.Get()), selectedFolder);

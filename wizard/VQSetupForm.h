@@ -54,15 +54,22 @@ protected:
 
 private:
     void FillLicenceText();
+    // The checks of a folder that the folder rule let through, each with its
+    // own warning, before anything is made: true when the installation may
+    // go into it.
+    bool FolderCanBeUsed(const std::string& folder, bool named);
 };
 
 // The folder rule: the product word "quonel" somewhere in the path, letters A
 // to Z compared without regard to case.
 bool FollowsPathRule(const std::string& installDir);
 
-// The folder that the text typed into the folder edit names: "/" read as "\"
-// (Windows accepts both), with one final "\".
-std::string FolderFromTypedText(const std::string& text);
+// The folder that the text typed into the folder edit names, spelt as the
+// system will treat it (winlib::NormaliseFolderPath: "/" read as "\", "." and
+// ".." resolved, trailing blanks and dots dropped), with one final "\". A
+// text that names no folder that way is kept as typed, "/" read as "\", with
+// one final "\", and `named` (when given) is false.
+std::string FolderFromTypedText(const std::string& text, bool* named = nullptr);
 
 // The file-system path of a shell item as ANSI text (its short form where the
 // code page cannot write its name, see winlib::AnsiPath); False when it has
@@ -74,10 +81,18 @@ bool FolderOfItemList(LPCITEMIDLIST items, std::string& folder);
 // `selectedFolder` (made empty first when it names no existing folder). True
 // when the user chose a folder; it is then in `selectedFolder`, without a final
 // "\" unless it is a drive root.
-bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder);
-// The picker's callback: selects the start folder (`lpData`) when the picker
-// has opened.
+// The picker is centred over `centreOver` (a window, shown or hidden) when one
+// is given.
+bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder, HWND centreOver = nullptr);
+// The picker's callback: when the picker has opened, selects the start folder
+// and centres the picker, as `lpData` (a BrowseStart) says.
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM lpData);
+// What BrowseForFolder hands its callback: the start folder (nullptr: none)
+// and the window to centre the picker over (nullptr: where the system puts it).
+struct BrowseStart {
+    const wchar_t* folder;
+    HWND centreOver;
+};
 
 }  // namespace VQSetupForm
 

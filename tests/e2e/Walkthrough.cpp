@@ -12,6 +12,8 @@ const char* const kCancelLabel = "Отмена";
 const char* const kPathRule =
     "Строка пути к папке с установленной программой обязательно должна содержать в себе слово \"Quonel\"";
 
+std::string BrowseLabel() { return RussianRun() ? "Обзор…" : "Browse…"; }
+
 std::string LicenceText() {
     return std::string(
                "Если Вы устанавливаете, копируете данное программное обеспечение или используете его каким-либо "

@@ -16,6 +16,9 @@ extern const char* const kRunBoxLabel;
 extern const char* const kNextLabel;
 extern const char* const kCancelLabel;
 extern const char* const kPathRule;
+// The folder button's caption as it holds it, the name a screen reader reads
+// ("..." is what it shows): in the run's language.
+std::string BrowseLabel();
 // The licence text as the rich edit holds it: six paragraphs, each but the
 // last ended by CR LF.
 std::string LicenceText();

@@ -57,7 +57,12 @@ walk_settings() {
 }
 
 walk_folder_picker() {
-  drive click TSetupForm '...'
+  # The button shows "...", and holds the name a screen reader reads.
+  local browse='Browse…'
+  case ${LC_ALL:-${LANG:-}} in
+    ru_RU*|kk_KZ*) browse='Обзор…' ;;
+  esac
+  drive click TSetupForm "$browse"
   drive wait-window '#32770' 20000
   shot folder-picker
   drive close '#32770'

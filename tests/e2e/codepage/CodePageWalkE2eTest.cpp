@@ -103,9 +103,10 @@ TEST_F(CodePageWalk, EveryTextReadsRightAndNamesTheRightThings) {
          {"Подготовка к установке программы Quonel версии 7700",
           "Лицензионное соглашение с конечным пользователем на использование программного обеспечения \"Quonel\":",
           e2e::kLicenceBoxLabel, e2e::kCancelLabel, e2e::kNextLabel, "Настройки установки",
-          "Папка, в которую будет установлена программа:", e2e::kDesktopBoxLabel, e2e::kRunBoxLabel, "..."}) {
+          "Папка, в которую будет установлена программа:", e2e::kDesktopBoxLabel, e2e::kRunBoxLabel}) {
         EXPECT_TRUE(run.Control(text)) << "no control reads: " << text;
     }
+    EXPECT_TRUE(run.Control(e2e::BrowseLabel())) << "no control reads: " << e2e::BrowseLabel();
     HWND licence = ChildOfClass(wizard, "RichEdit20W");
     ASSERT_TRUE(licence);
     EXPECT_EQ(vqtest::WindowText(licence), e2e::LicenceText());

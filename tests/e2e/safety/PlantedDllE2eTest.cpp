@@ -113,7 +113,7 @@ TEST(PlantedDlls, NeverLoadedThroughAWholeInstallation) {
         run.AcceptLicence();
 
         // The folder picker, opened and cancelled.
-        ASSERT_TRUE(run.Click("..."));
+        ASSERT_TRUE(run.Click(e2e::BrowseLabel()));
         HWND picker = vqtest::WaitForWindow(id, "#32770", 15000);
         ASSERT_TRUE(picker) << "the folder picker opens";
         EXPECT_EQ(ModulesFrom(id, planted, installer), std::vector<std::string>()) << "with the picker open";

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -150,7 +151,7 @@ TEST(WizardPages, LicencePageThenSettingsPage) {
     HWND desktop = w.Find(kDesktopBoxLabel);
     HWND run = w.Find(kRunBoxLabel);
     HWND edit = w.Run().PathEdit();
-    HWND browse = w.Find("...");
+    HWND browse = w.Find(e2e::BrowseLabel());
     HWND group = w.Find("Настройки установки");
     ASSERT_TRUE(licenceBox && next && cancel && desktop && run && edit && browse && group);
     EXPECT_FALSE(vqtest::IsChecked(licenceBox));
@@ -369,10 +370,21 @@ TEST(WizardPicker, CancelKeepsTheEditsText) {
     ASSERT_TRUE(w.Wizard());
     w.Run().AcceptLicence();
     HWND edit = w.Run().PathEdit();
-    ASSERT_TRUE(w.Run().Click("..."));
+    ASSERT_TRUE(w.Run().Click(e2e::BrowseLabel()));
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker) << "the picker opens";
     EXPECT_FALSE(Visible(w.Wizard())) << "the wizard is hidden meanwhile";
+    // Centred over where the wizard stands, not in a corner of the screen.
+    RECT wizardBox, pickerBox;
+    GetWindowRect(w.Wizard(), &wizardBox);
+    ASSERT_TRUE(vqtest::WaitUntil(
+        [&] {
+            GetWindowRect(picker, &pickerBox);
+            return std::abs((pickerBox.left + pickerBox.right) - (wizardBox.left + wizardBox.right)) <= 2 &&
+                   std::abs((pickerBox.top + pickerBox.bottom) - (wizardBox.top + wizardBox.bottom)) <= 2;
+        },
+        5000))
+        << "picker at " << pickerBox.left << "," << pickerBox.top;
     EXPECT_EQ(ShownText(GetDlgItem(picker, IDCANCEL)).empty(), false);
     ASSERT_TRUE(vqtest::ClickControl(GetDlgItem(picker, IDCANCEL)));
     ASSERT_TRUE(vqtest::WaitUntil([&] { return Visible(w.Wizard()); }, 10000)) << "the wizard shows again";
@@ -417,7 +429,7 @@ void PickOnlySubfolder(WizardRun& w, const std::string& start) {
     ASSERT_TRUE(vqtest::SetControlText(w.Run().PathEdit(), start));
     ASSERT_TRUE(w.Run().Click(kNextLabel));
     ExpectWarning(w.Run().Process().Id(), kRule + "!");
-    ASSERT_TRUE(w.Run().Click("..."));
+    ASSERT_TRUE(w.Run().Click(e2e::BrowseLabel()));
     HWND picker = WaitForPicker(w.Run().Process().Id());
     ASSERT_TRUE(picker);
     ChooseOnlySubfolder(picker);

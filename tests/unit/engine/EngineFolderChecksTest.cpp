@@ -10,6 +10,7 @@
 #include "UnixLinks.h"
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
+#include "testdriver/TestDriver.h"
 #include "winlib/Folders.h"
 
 #include <map>
@@ -149,6 +150,140 @@ TEST(InstallFolders, JunctionsAndTheirOwnersAtTheSeam) {
     }
     testdoubles::EntryLooks().clear();
     EXPECT_FALSE(vq::StartMenuTakesShortcuts(work / "file\\Quonel\\", false)) << "a file on the way";
+}
+
+// What else than a link stands in the way: a file where a folder of the path
+// would be, or a part that cannot be opened (held without sharing).
+TEST(InstallFolders, AFileOrAPartThatCannotBeOpenedStandsInTheWay) {
+    WorkFolder work;
+    CreateDirectoryA((work / "real").c_str(), nullptr);
+    CreateDirectoryA((work / "held").c_str(), nullptr);
+    enginetest::WriteAll(work / "file.txt", "x");
+    const struct {
+        const char* folder;
+        vq::PathObstacle obstacle;
+    } cases[] = {
+        {"real\\", vq::PathObstacle::None},
+        {"real\\missing\\deeper\\", vq::PathObstacle::None},
+        {"missing\\", vq::PathObstacle::None},
+        {"file.txt\\", vq::PathObstacle::File},
+        {"file.txt\\sub\\", vq::PathObstacle::File},
+        {"held\\Quonel\\", vq::PathObstacle::Unopenable},
+    };
+    // Opened without any sharing: nobody else opens it meanwhile.
+    HANDLE held = CreateFileA((work / "held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (const auto& c : cases) EXPECT_EQ(vq::ObstacleOnTheWay(work / c.folder), c.obstacle) << c.folder;
+    CloseHandle(held);
+    EXPECT_EQ(vq::ObstacleOnTheWay(work / "held\\Quonel\\"), vq::PathObstacle::None) << "once let go";
+    EXPECT_EQ(vq::ObstacleOnTheWay("C:\\"), vq::PathObstacle::None);
+}
+
+// The longest path of an installation: the temporary copy of the
+// uninstaller, "~uninstall.exe", behind the folder, or a shortcut.
+TEST(InstallFolders, TheLongestPathAnInstallationWrites) {
+    unittest::ResetSetupContext();
+    vq::TSetupContext& c = vq::SetupContext;
+    c.RussianLocale = false;
+    c.ProgramName = c.ProgramNameEn = "Quonel";
+    c.StartMenuDir = "C:\\M\\";  // + "Uninstall the program.lnk": 30 characters
+    c.CommonDesktopDir = "C:\\Desktop\\";
+    const std::string folder = "C:\\Program Files\\Quonel\\";
+    EXPECT_EQ(vq::LongestInstalledPath(folder, false), folder.size() + std::string("~uninstall.exe").size());
+    EXPECT_FALSE(vq::RefuseTooLongPath(folder, true));
+    const std::string deep = "C:\\" + std::string(240, 'q') + "\\";  // 244 + 14 = 258: fits
+    EXPECT_EQ(vq::LongestInstalledPath(deep, false), 258u);
+    EXPECT_FALSE(vq::RefuseTooLongPath(deep, false));
+    const std::string deeper = "C:\\" + std::string(242, 'q') + "\\";  // 246 + 14 = 260: one too many
+    EXPECT_EQ(vq::LongestInstalledPath(deeper, false), 260u);
+    vqtest::BoxAnswerer answerer({});
+    EXPECT_TRUE(vq::RefuseTooLongPath(deeper, false));
+    const auto boxes = answerer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The path of the folder " + deeper +
+                                 " is too long: the installation would write paths of 260 characters into it, and "
+                                 "Windows takes at most 259.\r\nPlease choose a folder whose path is at least 1 "
+                                 "characters shorter.");
+    // A Start menu deep enough that its shortcuts are the longest paths.
+    c.StartMenuDir = "C:\\" + std::string(200, 'm') + "\\Quonel\\";
+    EXPECT_EQ(vq::LongestInstalledPath(folder, false),
+              c.StartMenuDir.size() + std::string("Uninstall the program.lnk").size());
+    c.CommonDesktopDir = "C:\\" + std::string(250, 'd') + "\\";
+    EXPECT_EQ(vq::LongestInstalledPath(folder, false),
+              c.StartMenuDir.size() + std::string("Uninstall the program.lnk").size())
+        << "the desktop only with its shortcut";
+    EXPECT_EQ(vq::LongestInstalledPath(folder, true), c.CommonDesktopDir.size() + std::string("Quonel.lnk").size());
+}
+
+// At the start of the run, after the wizard: a folder that became a link, or
+// one with a file in its way, is refused with the reason, and the
+// installation is said not to have been carried out.
+TEST(InstallFolders, RefusedAtTheStartOfTheRunWithTheReason) {
+    unittest::ResetSetupContext();
+    vq::SetupContext.RussianLocale = false;
+    vq::SetupContext.ProgramNameEn = "Quonel";
+    WorkFolder work;
+    vq::SetupContext.ProgramFilesDir = work / "Program Files\\";
+    CreateDirectoryA((work / "target").c_str(), nullptr);
+    enginetest::WriteAll(work / "file.txt", "x");
+    ASSERT_TRUE(testdriver::PlantUnixLink(vqtest::WideFromUtf8(work / "link"), vqtest::WideFromUtf8(work / "target")));
+    const struct {
+        std::string folder;
+        const char* reason;  // nullptr: taken
+    } cases[] = {
+        {work / "link\\Quonel\\", " is a link to another place, or the way to it goes through one, and nothing is "
+                                     "written through a link."},
+        {work / "file.txt\\Quonel\\", " cannot be created."},
+        {work / "made\\Quonel\\", nullptr},
+    };
+    for (const auto& c : cases) {
+        vqtest::BoxAnswerer answerer({});
+        EXPECT_EQ(vq::InstallFolderUsableAtRun(c.folder), c.reason == nullptr) << c.folder;
+        const auto boxes = answerer.Finish();
+        if (c.reason) {
+            ASSERT_EQ(boxes.size(), 1u) << c.folder;
+            EXPECT_EQ(boxes[0].text,
+                      "The installation has not been carried out: the folder " + c.folder + c.reason);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(winlib::DirectoryExists(c.folder)) << "made";
+        }
+    }
+    EXPECT_FALSE(winlib::DirectoryExists(work / "target\\Quonel")) << "nothing made through the link";
+    vq::RemoveFoldersMade();
+    EXPECT_FALSE(winlib::DirectoryExists(work / "made")) << "the folders made go again";
+    testdriver::RemoveTreeFromUnix(vqtest::WideFromUtf8(work / "link"));
+}
+
+// A run that stops before its first file takes the folders it made away
+// again, and only those: an existing parent and a folder with a file stay.
+TEST(InstallFolders, FoldersMadeGoUnlessKept) {
+    unittest::ResetSetupContext();
+    WorkFolder work;
+    vq::SetupContext.ProgramFilesDir = work / "Program Files\\";
+    CreateDirectoryA((work / "Program Files").c_str(), nullptr);
+    {
+        vq::FoldersMadeUnlessKept made;
+        ASSERT_TRUE(vq::CreateInstallFolder(work / "Program Files\\A\\B\\Quonel\\"));
+    }
+    EXPECT_FALSE(winlib::DirectoryExists(work / "Program Files\\A")) << "every folder made goes";
+    EXPECT_TRUE(winlib::DirectoryExists(work / "Program Files")) << "the folder that was there stays";
+    {
+        vq::FoldersMadeUnlessKept made;
+        ASSERT_TRUE(vq::CreateInstallFolder(work / "Program Files\\A\\Quonel\\"));
+        enginetest::WriteAll(work / "Program Files\\A\\other.txt", "someone's");
+    }
+    EXPECT_FALSE(winlib::DirectoryExists(work / "Program Files\\A\\Quonel"));
+    EXPECT_EQ(enginetest::ReadAll(work / "Program Files\\A\\other.txt"), "someone's") << "a folder not empty stays";
+    {
+        vq::FoldersMadeUnlessKept made;
+        ASSERT_TRUE(vq::CreateInstallFolder(work / "Program Files\\Kept\\"));
+        made.Keep();
+    }
+    EXPECT_TRUE(winlib::DirectoryExists(work / "Program Files\\Kept"));
+    vq::RemoveFoldersMade();
+    EXPECT_TRUE(winlib::DirectoryExists(work / "Program Files\\Kept")) << "kept folders are forgotten";
 }
 
 // Outside Program Files every folder the installer makes gets the protected

@@ -45,9 +45,18 @@ TEST(FolderRule, TypedFolderTakesSlashesAsBackslashes) {
         {"C:\\Games/Quonel", "C:\\Games\\Quonel\\"},
         {"//server/share/Quonel", "\\\\server\\share\\Quonel\\"},
         {"C:\\Games\\Quonel\\", "C:\\Games\\Quonel\\"},
+        {"C:\\Games\\Quonel   ", "C:\\Games\\Quonel\\"},  // as the system reads it
+        {"C:\\Games\\..\\Quonel", "C:\\Quonel\\"},
+        {"Quonel/relative", "Quonel\\relative\\"},  // names no folder: kept as typed
+        {"C:\\Quonel|x", "C:\\Quonel|x\\"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(VQSetupForm::FolderFromTypedText(c.typed), c.folder) << c.typed;
+    bool named = true;
+    VQSetupForm::FolderFromTypedText("Quonel", &named);
+    EXPECT_FALSE(named);
+    VQSetupForm::FolderFromTypedText("C:\\Quonel", &named);
+    EXPECT_TRUE(named);
 }
 
 // Folders whose names the ANSI code page cannot write: Greek letters lie
