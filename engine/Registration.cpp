@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/Commons.h"
+#include "engine/FolderStanding.h"
 #include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
@@ -151,6 +152,8 @@ bool PerformInstallation(bool createDesktopShortcut) {
         CreateInstallFolder(c.InstallDir);
         const winlib::FileHandle installFolder = winlib::OpenNoFollow(
             SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        // Protected where it holds only the product's files; no "*.exe.local" left in it.
+        PrepareInstallFolder(c.InstallDir);
         if (!WriteUninstallerFirst()) return false;
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
         winlib::KeyCloser closer(registry);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "driver/Commons.h"
+#include "engine/FolderStanding.h"
 #include "engine/SetupRim.h"
 #include "product/Product.h"
 #include "winlib/Folders.h"
@@ -320,6 +321,8 @@ void TSetupForm::NextBitBtnClick() {
     // Nothing goes into a folder that is a link, or through one; a folder
     // made here outside Program Files is closed to other users' changes.
     if (winlib::IsAbsolutePath(folder) && vq::RefuseLinkedFolder(folder)) return;
+    // A folder on the way that others can change is said, and gone on into only knowingly.
+    if (winlib::IsAbsolutePath(folder) && !vq::ConfirmFolderStanding(folder)) return;
     if (winlib::IsAbsolutePath(folder) && vq::CreateInstallFolder(folder)) {
         SetupContext.InstallConfirmed = true;
         Close();
