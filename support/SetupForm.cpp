@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "driver/Commons.h"
+#include "winlib/CommonControls.h"
 #include "winlib/Sync.h"
 
 namespace {
@@ -84,7 +85,7 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
 bool CreateProgressWindow() {
     WindowLeft.store(HalfDown(GetSystemMetrics(SM_CXSCREEN) - kWidth), std::memory_order_release);
     WindowTop.store(HalfDown(GetSystemMetrics(SM_CYSCREEN) - kHeight), std::memory_order_release);
-    InitCommonControls();
+    winlib::InitCommonControlsOf(ICC_PROGRESS_CLASS);
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXW windowClass = {};
