@@ -21,6 +21,23 @@ namespace {
 
 using winlib::SystemText;
 
+// The open folder the user chose to go on into (Yes), without its final "\";
+// whatever lies below it is as open as it.
+std::string acceptedOpenFolder;
+
+bool AtOrBelow(const std::string& folder, const std::string& above) {
+    if (above.empty() || folder.size() < above.size()) return false;
+    const std::wstring wideFolder = SystemText(folder).c_str();
+    const std::wstring wideAbove = SystemText(above).c_str();
+    if (wideFolder.size() < wideAbove.size() ||
+        CompareStringOrdinal(wideFolder.c_str(), static_cast<int>(wideAbove.size()), wideAbove.c_str(),
+                             static_cast<int>(wideAbove.size()), TRUE) != CSTR_EQUAL) {
+        return false;
+    }
+    return wideFolder.size() == wideAbove.size() || wideAbove.back() == L'\\' ||
+           wideFolder[wideAbove.size()] == L'\\';
+}
+
 bool SameName(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
@@ -136,13 +153,17 @@ std::string OpenFolderOnTheWay(const std::string& installDir) {
 bool ConfirmFolderStanding(const std::string& installDir) {
     const std::string open = OpenFolderOnTheWay(installDir);
     if (open.empty()) return true;
+    return AskAbout(open, installDir);
+}
+
+bool AskAbout(const std::string& open, const std::string& installDir) {
     const std::string target = StripTrailingBackslash(installDir);
     const winlib::Utf16Text openText = SystemText(open);
     const winlib::Utf16Text onTheWayEn =
         open == target ? winlib::Utf16Text("") : " on the way to " + SystemText(target);
     const winlib::Utf16Text onTheWayRu =
         open == target ? winlib::Utf16Text("") : " на пути к папке " + SystemText(target);
-    return AskGoOn("Users who are not administrators can rename, replace or change the rights of the folder " +
+    const bool goOn = AskGoOn("Users who are not administrators can rename, replace or change the rights of the folder " +
                        openText + onTheWayEn +
                        " or of what it holds. They could then replace the installed programs, which an administrator "
                        "starts later.\r\n"
@@ -152,11 +173,19 @@ bool ConfirmFolderStanding(const std::string& installDir) {
                        " или её содержимого. Так они смогут подменить установленные программы, которые потом "
                        "запускает администратор.\r\n"
                        "Всё равно установить программу в эту папку? Нажмите \"Нет\", чтобы выбрать другую папку.");
+    if (goOn) acceptedOpenFolder = open;
+    return goOn;
 }
 
-void PrepareInstallFolder(const std::string& installDir) {
+bool PrepareInstallFolder(const std::string& installDir) {
     const std::wstring folder = WideFolder(installDir);
-    if (ComesProtected(installDir)) {
+    if (!ComesProtected(installDir)) {
+        // Changed since the wizard looked (a file put into a folder that was
+        // to be protected, say): what is open now and was not gone on into
+        // knowingly is asked about again.
+        const std::string open = OpenFolderOnTheWay(installDir);
+        if (!open.empty() && !AtOrBelow(open, acceptedOpenFolder) && !AskAbout(open, installDir)) return false;
+    } else {
         winlib::ProtectedDescriptor protectedDescriptor;
         PSID owner = nullptr;
         PACL dacl = nullptr;
@@ -190,6 +219,7 @@ void PrepareInstallFolder(const std::string& installDir) {
             winlib::DeleteFileNoFollow(path);
         }
     }
+    return true;
 }
 
 }  // namespace vq

@@ -36,10 +36,17 @@ std::string OpenFolderOnTheWay(const std::string& installDir);
 // and is true when the user goes on knowingly (Yes). True when none is open.
 bool ConfirmFolderStanding(const std::string& installDir);
 
+// The question itself, about the open folder `open` on the way to
+// `installDir`; a Yes is remembered, and covers every folder below `open`.
+bool AskAbout(const std::string& open, const std::string& installDir);
+
 // In the run, once the install folder exists and is held: the protected
 // descriptor for it where OpenFolderOnTheWay takes it to come (outside
-// Program Files, only the product's entries), and every "*.exe.local" file or
-// folder in it removed through the deletion that follows no link.
-void PrepareInstallFolder(const std::string& installDir);
+// Program Files, only the product's entries); otherwise a folder on the way
+// that is open now, and lies neither at nor below the one the user went on
+// into, is asked about again (false after No: nothing is to be written).
+// Then every "*.exe.local" file or folder in it is removed through the
+// deletion that follows no link.
+bool PrepareInstallFolder(const std::string& installDir);
 
 }  // namespace vq

@@ -152,8 +152,9 @@ bool PerformInstallation(bool createDesktopShortcut) {
         CreateInstallFolder(c.InstallDir);
         const winlib::FileHandle installFolder = winlib::OpenNoFollow(
             SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        // Protected where it holds only the product's files; no "*.exe.local" left in it.
-        PrepareInstallFolder(c.InstallDir);
+        // Protected where it holds only the product's files, else asked about
+        // again if it became open; no "*.exe.local" left in it.
+        if (!PrepareInstallFolder(c.InstallDir)) return false;
         if (!WriteUninstallerFirst()) return false;
         AtInstallStep("entry", c.UninstallKey + c.ShortName);
         winlib::KeyCloser closer(registry);

@@ -131,6 +131,38 @@ TEST(FolderStanding, AskedBeforeGoingOnIntoAnOpenFolder) {
     EXPECT_TRUE(none.Finish().empty());
 }
 
+// The run looks again: an install folder that was to be protected but now
+// holds a file of someone else keeps its rights, so it is asked about
+// (No: nothing is to be written); what the user went on into in the wizard
+// is not asked about twice.
+TEST(FolderStanding, TheRunAsksAgainAboutWhatBecameOpen) {
+    unittest::ResetSetupContext();
+    WorkFolder work;
+    vq::SetupContext.ProgramFilesDir = "C:\\Program Files\\";
+    const std::string install = work / "Quonel\\";
+    ASSERT_TRUE(CreateDirectoryA(install.c_str(), nullptr));
+    enginetest::WriteAll(install + "vqf.pak", "p");
+    Plant(Strip(install) + ">" + kUserOwned);
+    {
+        enginetest::BoxWatcher none(std::vector<std::string>{});
+        EXPECT_EQ(vq::OpenFolderOnTheWay(install), "") << "to be protected: not asked in the wizard";
+        EXPECT_TRUE(vq::PrepareInstallFolder(install));
+        EXPECT_TRUE(none.Finish().empty());
+    }
+    enginetest::WriteAll(install + "planted.dll", "MZ");  // put in after the wizard's look
+    for (const bool yes : {false, true}) {
+        enginetest::BoxWatcher watcher({yes ? enginetest::YesLabel() : enginetest::NoLabel()});
+        EXPECT_EQ(vq::PrepareInstallFolder(install), yes);
+        const auto seen = watcher.Finish();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].box.text.find(Strip(install)), std::string::npos) << seen[0].box.text;
+    }
+    enginetest::BoxWatcher again(std::vector<std::string>{});
+    EXPECT_TRUE(vq::PrepareInstallFolder(install)) << "gone on into with Yes: not asked twice";
+    EXPECT_TRUE(again.Finish().empty());
+    Plant("");
+}
+
 // Every "*.exe.local" entry goes before the programs are written, a folder
 // with what it holds; a link of that name never costs its target anything;
 // other names stay.
