@@ -41,7 +41,7 @@ endfunction()
 add_library(vqcore STATIC)
 vq_target_settings(vqcore)
 target_include_directories(vqcore PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vqcore PUBLIC ole32 oleaut32 shell32 comctl32 comdlg32 gdi32 user32 advapi32 shlwapi)
+target_link_libraries(vqcore PUBLIC ole32 oleaut32 shell32 comdlg32 gdi32 user32 advapi32 shlwapi)
 
 # Sources that a test build may replace with a double: link-time seams.
 set(VQ_PRODUCT_SEAMS "" CACHE INTERNAL "")

@@ -6,10 +6,12 @@
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
 #include "support/SafeLoading.h"
+#include "winlib/CommonControls.h"
 #include "wizard/VQSetupForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::RestrictDllSearch();  // before anything loads a library
+    winlib::EnterCommonControls6();  // before any window: common controls 6, from the system only
     vq::InitCommons();
     OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
     if (vq::PrepareSetup()) {

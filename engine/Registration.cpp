@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/Commons.h"
+#include "engine/FolderStanding.h"
 #include "product/Product.h"
 #include "winlib/Folders.h"
 #include "winlib/OwnedHandle.h"
@@ -168,6 +169,12 @@ bool PerformInstallation(bool createDesktopShortcut) {
         if (!InstallFolderUsableAtRun(c.InstallDir)) return false;
         installFolder = winlib::OpenNoFollow(SystemText(c.InstallDir).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE);
+        // Protected where it holds only the product's files, else asked about
+        // again if it became open; no "*.exe.local" left in it.
+        if (!PrepareInstallFolder(c.InstallDir)) {
+            installFolder.Reset();  // let go, so that the folders made for the run can go
+            return false;
+        }
         const bool uninstallerThere = winlib::FileExists(c.InstallDir + product::kUninstallerFile);
         if (!WriteUninstallerFirst()) {
             installFolder.Reset();  // let go, so that the folders made for the run can go

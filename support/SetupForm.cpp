@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "driver/Commons.h"
+#include "winlib/CommonControls.h"
 #include "winlib/Sync.h"
 
 namespace {
@@ -127,7 +128,7 @@ bool CreateProgressWindow() {
     WindowHeight.store(height, std::memory_order_release);
     WindowLeft.store(HalfDown(GetSystemMetrics(SM_CXSCREEN) - width), std::memory_order_release);
     WindowTop.store(HalfDown(GetSystemMetrics(SM_CYSCREEN) - height), std::memory_order_release);
-    InitCommonControls();
+    winlib::InitCommonControlsOf(ICC_PROGRESS_CLASS);
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXW windowClass = {};

@@ -5,6 +5,7 @@
 //   vqdrive wait-gone CLASS [TIMEOUT_MS]
 //   vqdrive read-box [TIMEOUT_MS]
 //   vqdrive answer-box LABEL [TIMEOUT_MS]
+//   vqdrive answer-box-first [TIMEOUT_MS]     (with its first button, whatever the language)
 //   vqdrive click CLASS LABEL [TIMEOUT_MS]
 //   vqdrive close CLASS [TIMEOUT_MS]        (as the window's close box does)
 //   vqdrive find CAPTION LABEL [TIMEOUT_MS]    (waits for a control of the window with that caption)
@@ -68,6 +69,12 @@ int main() {
         if (!box) return 1;
         PrintBox(*box);
         return AnswerMessageBox(*box, args[1]) ? 0 : 1;
+    }
+    if (command == "answer-box-first") {
+        auto box = WaitForMessageBox(0, Timeout(args, 1, 10000));
+        if (!box || box->buttons.empty()) return 1;
+        PrintBox(*box);
+        return AnswerMessageBox(*box, box->buttons.front()) ? 0 : 1;
     }
     if (command == "click" && args.size() >= 3) {
         HWND w = WaitForWindow(0, args[1], Timeout(args, 3, 10000));

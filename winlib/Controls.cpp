@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "winlib/CommonControls.h"
 #include "winlib/Owners.h"
 
 namespace winlib {
@@ -359,8 +360,7 @@ bool HandleHandCursor(WPARAM wParam, LPARAM lParam) {
 void SetHint(HWND owner, HWND control, const Utf16Text& text, HFONT font) {
     auto tips = static_cast<HWND>(GetPropA(owner, kHintWindowProp));
     if (!tips) {
-        INITCOMMONCONTROLSEX init = {sizeof(init), ICC_BAR_CLASSES};
-        InitCommonControlsEx(&init);
+        InitCommonControlsOf(ICC_BAR_CLASSES);
         // The tooltip belongs to the owner and goes away with it.
         tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,

@@ -5,10 +5,16 @@
 namespace winlib {
 
 bool Thread::Start() {
+    // Null when none is active; held (counted) until the thread has activated it.
+    if (!GetCurrentActCtx(&activationContext_)) activationContext_ = nullptr;
     // Created suspended, so that the handle is stored before Execute can run
     // (and, with FreeOnTerminate, delete this object).
     const uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Entry, this, CREATE_SUSPENDED, nullptr);
-    if (handle == 0) return false;
+    if (handle == 0) {
+        if (activationContext_) ReleaseActCtx(activationContext_);
+        activationContext_ = nullptr;
+        return false;
+    }
     handle_.Reset(reinterpret_cast<HANDLE>(handle));
     ResumeThread(handle_.Get());
     return true;
@@ -20,8 +26,14 @@ void Thread::WaitFor() {
 
 unsigned __stdcall Thread::Entry(void* self) {
     Thread* thread = static_cast<Thread*>(self);
+    const HANDLE context = thread->activationContext_;
+    thread->activationContext_ = nullptr;
+    ULONG_PTR cookie = 0;
+    const bool active = context && ActivateActCtx(context, &cookie);
     thread->Execute();
     if (thread->FreeOnTerminate) delete thread;
+    if (active) DeactivateActCtx(0, cookie);
+    if (context) ReleaseActCtx(context);
     return 0;
 }
 

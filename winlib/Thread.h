@@ -2,7 +2,10 @@
 // thread class. Start begins the thread, WaitFor waits for its end. When Execute
 // has set FreeOnTerminate, the thread deletes its own object once Execute has
 // returned; nobody may then wait for it or delete it. No suspension, no
-// priorities, no synchronised calls into the main thread.
+// priorities, no synchronised calls into the main thread. The new thread runs
+// in the activation context that was active where Start was called (the
+// binding of common controls 6, winlib/CommonControls.h), so its windows look
+// like the creator's.
 #pragma once
 
 #include "winlib/OwnedHandle.h"
@@ -31,6 +34,7 @@ private:
     static unsigned __stdcall Entry(void* self);
 
     Handle handle_;
+    HANDLE activationContext_ = nullptr;  // the creator's, held until the thread has taken it
 };
 
 }  // namespace winlib

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "driver/Commons.h"
+#include "engine/FolderStanding.h"
 #include "engine/SetupRim.h"
 #include "product/Product.h"
 #include "support/SetupForm.h"
@@ -334,6 +335,9 @@ void TSetupForm::NextBitBtnClick() {
     }
     const std::string& folder = SetupContext.InstallDir;
     if (!FolderCanBeUsed(folder, named)) return;
+    // A folder on the way that others can change is said, and gone on into
+    // only knowingly.
+    if (!vq::ConfirmFolderStanding(folder)) return;
     // A folder made here outside Program Files is closed to other users'
     // changes; should the making fail half-way, what it made goes again.
     if (vq::CreateInstallFolder(folder)) {

@@ -3,7 +3,8 @@
 //   vq_bench_integrity INSTALLER.exe [ROUNDS [PREPARE_ONLY_INSTALLER.exe]]
 // Prints the median, minimum and maximum of each and their ratio; with a
 // test build that ends after its start-up checks, also the time from its
-// launch to the end of those checks.
+// launch to the end of those checks, in rounds that alternate with the same
+// build leaving out the binding of common controls 6 (its cost at start).
 #include <windows.h>
 
 #include <algorithm>
@@ -68,32 +69,40 @@ int main(int argc, char** argv) {
     std::printf("ratio check/read  %.2f (goal: at most 1.25)\n", c.median / p.median);
 
     if (argc > 3) {
-        std::vector<double> startup;
-        for (int r = 0; r < rounds; ++r) {
+        // One launch to its end; negative when it failed.
+        auto launch = [&](const char* extra) -> double {
             STARTUPINFOA si = {};
             si.cb = sizeof(si);
             PROCESS_INFORMATION pi = {};
-            std::string line = std::string("\"") + argv[3] + "\"";
+            std::string line = std::string("\"") + argv[3] + "\"" + extra;
             const double t0 = Now();
-            if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-                std::fprintf(stderr, "cannot start %s\n", argv[3]);
-                return 1;
-            }
+            if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
             WaitForSingleObject(pi.hProcess, INFINITE);
             const double t1 = Now();
             DWORD code = 1;
             GetExitCodeProcess(pi.hProcess, &code);
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
-            if (code != 0) {
-                std::fprintf(stderr, "the start-up checks did not pass (exit code %lu)\n", code);
+            return code == 0 ? t1 - t0 : -1;
+        };
+        std::vector<double> startup, baseline;
+        for (int r = 0; r < rounds; ++r) {
+            const double with = launch("");
+            const double without = launch(" --no-common-controls");
+            if (with < 0 || without < 0) {
+                std::fprintf(stderr, "the start-up checks of %s did not pass\n", argv[3]);
                 return 1;
             }
-            startup.push_back(t1 - t0);
+            startup.push_back(with);
+            baseline.push_back(without);
         }
-        const Stats s = Summarise(startup);
+        const Stats s = Summarise(startup), b = Summarise(baseline);
         std::printf("launch to end of start-up checks  median %7.1f ms  min %7.1f  max %7.1f\n", s.median * 1e3,
                     s.min * 1e3, s.max * 1e3);
+        std::printf("the same without common controls 6 bound  median %7.1f ms  min %7.1f  max %7.1f\n",
+                    b.median * 1e3, b.min * 1e3, b.max * 1e3);
+        std::printf("binding common controls 6 at start  %+.1f ms (medians), ratio %.3f\n",
+                    (s.median - b.median) * 1e3, s.median / b.median);
     }
     return 0;
 }

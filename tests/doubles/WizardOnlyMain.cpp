@@ -10,6 +10,7 @@
 #include "driver/Commons.h"
 #include "driver/VQSetupIni.h"
 #include "support/SafeLoading.h"
+#include "winlib/CommonControls.h"
 #include "wizard/VQSetupForm.h"
 
 namespace {
@@ -31,6 +32,7 @@ void WriteWizardResult() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::RestrictDllSearch();  // before anything loads a library
+    winlib::EnterCommonControls6();  // before any window: common controls 6, from the system only
     vq::InitCommons();
     OleInitialize(nullptr);
     if (vq::PrepareSetup()) {

@@ -99,9 +99,10 @@ bool RegKeyExists(HKEY root, const std::string& key, REGSAM view) {
 
 void RegWrite(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
     HKEY k = nullptr;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k, nullptr) !=
-        ERROR_SUCCESS) {
-        ADD_FAILURE() << "cannot create " << key;
+    const LONG rc =
+        RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot create " << key << " (error " << rc << ")";
         return;
     }
     RegSetValueExA(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

@@ -129,6 +129,28 @@ void InstallerRun::Confirm(const std::optional<std::string>& folder, bool deskto
     SetChecked(kDesktopBoxLabel, desktop);
     SetChecked(kRunBoxLabel, run);
     ASSERT_TRUE(Click(kNextLabel));
+    GoOnIntoOpenFolder();
+}
+
+bool IsFolderStandingQuestion(const vqtest::MessageBoxInfo& box) {
+    return box.text.rfind("Users who are not administrators can rename", 0) == 0 ||
+           box.text.rfind("Пользователи без прав администратора могут переименовать", 0) == 0;
+}
+
+void InstallerRun::GoOnIntoOpenFolder() {
+    std::optional<vqtest::MessageBoxInfo> box;
+    vqtest::WaitUntil(
+        [&] {
+            if (!IsWindow(wizard_) || !IsWindowVisible(wizard_)) return true;
+            box = vqtest::WaitForMessageBox(process_.Id(), 0);
+            return box.has_value();
+        },
+        20000);
+    if (!box || !IsFolderStandingQuestion(*box)) return;
+    folderQuestion_ = box;
+    ASSERT_FALSE(box->buttons.empty());
+    vqtest::AnswerMessageBox(*box, box->buttons.front());  // Yes
+    vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000);
 }
 
 std::optional<vqtest::MessageBoxInfo> InstallerRun::WaitForClosingMessage(int timeoutMs) {

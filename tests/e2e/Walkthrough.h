@@ -47,8 +47,16 @@ public:
     bool Click(const std::string& label);
     // Licence accepted and Next pressed: the settings page.
     void AcceptLicence();
-    // On the settings page: the folder and options, then Next.
+    // On the settings page: the folder and options, then Next, and on into
+    // a folder that others can change (GoOnIntoOpenFolder).
     void Confirm(const std::optional<std::string>& folder, bool desktop, bool run);
+    // After Next on the settings page: the question about a folder on the way
+    // that others can change, when it comes, answered Yes. Under Wine, which
+    // keeps no descriptor, every folder reads as its user's own, so the
+    // product asks on every installation.
+    void GoOnIntoOpenFolder();
+    // That question, when it came.
+    const std::optional<vqtest::MessageBoxInfo>& FolderQuestion() const { return folderQuestion_; }
     // The closing message: read, checked by the caller, answered with its button.
     std::optional<vqtest::MessageBoxInfo> WaitForClosingMessage(int timeoutMs = 60000);
     void Close(const vqtest::MessageBoxInfo& box);
@@ -58,7 +66,11 @@ private:
     vqtest::Process process_;
     HWND wizard_ = nullptr;
     std::optional<vqtest::MessageBoxInfo> languageQuestion_;
+    std::optional<vqtest::MessageBoxInfo> folderQuestion_;
 };
+
+// Whether `box` is the question about a folder on the way that others can change.
+bool IsFolderStandingQuestion(const vqtest::MessageBoxInfo& box);
 
 // The wizard is the installer's visible top-level window that is neither a
 // message box nor the progress window.

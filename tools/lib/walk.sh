@@ -7,7 +7,8 @@
 #   walk_licence        the licence page, then with its box ticked
 #   walk_settings       Next: the settings page
 #   walk_folder_picker  "...": the folder picker, closed again
-#   walk_install        Next: the progress window, the closing message, the program started
+#   walk_install        Next: the question about a folder others can change (answered Yes),
+#                       the progress window, the closing message, the program started
 #   walk_cancel         Cancel on the wizard
 #   walk_end            waits until the installer has ended
 walk_licence_box='подтверждаю, что соглашение прочитано полностью, все его положения приняты.'
@@ -71,6 +72,13 @@ walk_folder_picker() {
 
 walk_install() {
   drive click TSetupForm 'Далее'
+  # Under Wine, which keeps no security descriptors, every folder reads as
+  # its user's own: the installer asks whether to go on into a folder others
+  # can change, and the walk goes on (Yes, the first button).
+  if drive wait-window '#32770' 5000; then
+    shot folder-question
+    drive answer-box-first
+  fi
   drive wait-window PlainWindow 20000 && shot progress
   drive read-box 60000
   shot closing-message

@@ -190,3 +190,31 @@ TEST_F(LinkedFolders, LinkedInstallFolderIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Redirection folders planted in an existing install folder for the
+// programs the installer writes there: they go before the programs are
+// written, with what they hold; a linked one goes as a link where the
+// system can remove one (under Wine it stays), and its target keeps its
+// canaries.
+TEST_F(LinkedFolders, PlantedExeLocalEntriesGoBeforeThePrograms) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Games", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(kTarget.c_str(), nullptr));
+    const std::string assembly = kTarget + "VQuonel.exe.local\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6.0.0.0_none\\";
+    ASSERT_TRUE(CreateDirectoryA((kTarget + "VQuonel.exe.local").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(assembly.c_str(), nullptr));
+    e2e::WriteFileBytes(assembly + "comctl32.dll", {'M', 'Z'});
+    ASSERT_TRUE(CreateDirectoryA((kTarget + "uninstall.exe.local").c_str(), nullptr));
+    MakeCanaries(kCanaries + "behind-local\\");
+    ASSERT_TRUE(Plant(kTarget + "riched32.exe.local", StripLast(kCanaries + "behind-local\\")));
+
+    InstallInto(kTarget);
+    EXPECT_FALSE(Exists(kTarget + "VQuonel.exe.local")) << "a planted folder with an assembly in it";
+    EXPECT_FALSE(Exists(kTarget + "uninstall.exe.local")) << "a planted empty folder";
+    ExpectCanaries(kCanaries + "behind-local\\", "behind a linked redirection folder");
+    EXPECT_TRUE(Exists(kTarget + "VQuonel.exe")) << "the programs are written";
+    EXPECT_TRUE(Exists(kTarget + "uninstall.exe"));
+}
+
+}  // namespace

@@ -353,6 +353,51 @@ TEST(WizardFolder, AnExistingFolderPassesWhereverTheWordStands) {
     }
 }
 
+// A folder on the way that others can change (here one made below a second
+// drive's root: Authenticated Users may delete it), planted by the test
+// build: the question names it and the install folder; No keeps the page and
+// makes nothing, Yes goes on.
+TEST(WizardFolder, AFolderOthersCanChangeIsGoneOnIntoOnlyKnowingly) {
+    const std::string open = Temp() + "vq-wizard-open";
+    e2e::RemoveTree(open + "\\");
+    ASSERT_TRUE(CreateDirectoryA(open.c_str(), nullptr));
+    const std::string planted = open + ">O:BAG:SYD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIIOID;SDGXGWGR;;;AU)"
+                                       "(A;ID;0x1301bf;;;AU)(A;OICIID;0x1200a9;;;BU)";
+    SetEnvironmentVariableA("VQ_PLANTED_SDDL", planted.c_str());  // the started test build inherits it
+    {
+        WizardRun w;
+        ASSERT_TRUE(w.Wizard());
+        w.Run().AcceptLicence();
+        HWND edit = w.Run().PathEdit();
+        const std::string target = open + "\\Quonel";
+        ASSERT_TRUE(vqtest::SetControlText(edit, target));
+        for (const bool goOn : {false, true}) {
+            SCOPED_TRACE(goOn ? "Yes" : "No");
+            ASSERT_TRUE(w.Run().Click(kNextLabel));
+            auto box = vqtest::WaitForMessageBox(w.Run().Process().Id(), 15000);
+            ASSERT_TRUE(box) << "no question";
+            EXPECT_TRUE(e2e::IsFolderStandingQuestion(*box)) << box->text;
+            EXPECT_EQ(box->caption, "Quonel");
+            EXPECT_NE(box->text.find(open + (e2e::RussianRun() ? " на пути к папке " : " on the way to ") + target),
+                      std::string::npos)
+                << box->text;
+            ASSERT_EQ(box->buttons.size(), 2u);
+            vqtest::AnswerMessageBox(*box, box->buttons[goOn ? 0 : 1]);
+            ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000));
+            if (!goOn) {
+                EXPECT_TRUE(vqtest::NoMessageBoxWithin(w.Run().Process().Id(), 500));
+                EXPECT_TRUE(Visible(edit)) << "the page stays";
+                EXPECT_FALSE(e2e::FolderExists(target)) << "nothing is made";
+            }
+        }
+        auto answer = w.Answer();
+        EXPECT_EQ(answer["InstallConfirmed"], "1");
+        EXPECT_EQ(answer["InstallDir"], target + "\\");
+    }
+    SetEnvironmentVariableA("VQ_PLANTED_SDDL", nullptr);
+    e2e::RemoveTree(open + "\\");
+}
+
 // ---- The folder picker ----
 
 HWND WaitForPicker(DWORD processId) { return vqtest::WaitForWindow(processId, "#32770", 15000); }
