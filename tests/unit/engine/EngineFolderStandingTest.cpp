@@ -12,6 +12,7 @@
 #include "UnixLinks.h"
 #include "driver/Commons.h"
 #include "engine/FolderStanding.h"
+#include "testdriver/TestDriver.h"
 #include "winlib/Folders.h"
 
 namespace {
@@ -120,7 +121,9 @@ TEST(FolderStanding, AskedBeforeGoingOnIntoAnOpenFolder) {
         EXPECT_NE(text.find(Strip(work / "Games")), std::string::npos) << text;
         EXPECT_NE(text.find(Strip(work / "Games\\Quonel")), std::string::npos) << text;
         const bool russian = vq::SetupContext.RussianLocale;
-        EXPECT_EQ(text.rfind(russian ? u8"Пользователи без прав администратора" : "Users who are not administrators", 0),
+        EXPECT_EQ(text.rfind(russian ? vqtest::Utf8FromCp1251("Пользователи без прав администратора")
+                                     : std::string("Users who are not administrators"),
+                             0),
                   0u)
             << text;
         EXPECT_EQ(seen[0].box.buttons.size(), 2u);
