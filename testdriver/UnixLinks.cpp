@@ -39,8 +39,15 @@ bool RunUnixProgram(const wchar_t* program, std::wstring commandLine) {
     }
     // Wine hands the program to the machine and does not wait for it: its
     // exit code does not come through either. Callers wait for its effect.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // For a program of the machine Wine 8 answers with no process handle and
+    // a thread handle that is whatever its stack held (seen: an address):
+    // where that is the value of one of our handles, closing it closes that
+    // handle behind its owner's back (a held file let go, the registry's
+    // cached root key gone). Only the handles of a real process are ours.
+    if (process.hProcess) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     return true;
 }
 
