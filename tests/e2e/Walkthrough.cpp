@@ -137,7 +137,7 @@ bool IsFolderStandingQuestion(const vqtest::MessageBoxInfo& box) {
            box.text.rfind("Пользователи без прав администратора могут переименовать", 0) == 0;
 }
 
-void InstallerRun::GoOnIntoOpenFolder() {
+void InstallerRun::GoOnIntoOpenFolder(const std::function<void()>& beforeAnswer) {
     std::optional<vqtest::MessageBoxInfo> box;
     vqtest::WaitUntil(
         [&] {
@@ -149,6 +149,7 @@ void InstallerRun::GoOnIntoOpenFolder() {
     if (!box || !IsFolderStandingQuestion(*box)) return;
     folderQuestion_ = box;
     ASSERT_FALSE(box->buttons.empty());
+    if (beforeAnswer) beforeAnswer();
     vqtest::AnswerMessageBox(*box, box->buttons.front());  // Yes
     vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000);
 }

@@ -2,6 +2,7 @@
 // licence page, the settings page, the progress window and the closing message.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,8 +54,9 @@ public:
     // After Next on the settings page: the question about a folder on the way
     // that others can change, when it comes, answered Yes. Under Wine, which
     // keeps no descriptor, every folder reads as its user's own, so the
-    // product asks on every installation.
-    void GoOnIntoOpenFolder();
+    // product asks on every installation. `beforeAnswer`, when given, runs
+    // just before the Yes (a benchmark takes its time there).
+    void GoOnIntoOpenFolder(const std::function<void()>& beforeAnswer = {});
     // That question, when it came.
     const std::optional<vqtest::MessageBoxInfo>& FolderQuestion() const { return folderQuestion_; }
     // The closing message: read, checked by the caller, answered with its button.

@@ -242,8 +242,12 @@ TEST(PeerBench, Ours) {
     const std::wstring folder = vqtest::WideFromUtf8(gOurs.target);
     SendMessageW(run.PathEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     ASSERT_FALSE(HasFatalFailure());
-    const double next = NowMs();
-    run.Confirm(std::nullopt, false, false);
+    // Timed from the user's last act before the run: Next, or the Yes to the
+    // question about a folder others can change where it is asked (under
+    // Wine, which keeps no descriptors, it is asked on every installation).
+    double next = NowMs();
+    ASSERT_TRUE(run.Click(e2e::kNextLabel));
+    run.GoOnIntoOpenFolder([&] { next = NowMs(); });
     ASSERT_FALSE(HasFatalFailure());
     if (gOurs.trace) TraceProgress(run, next);
     const bool boxSeen = vqtest::WaitUntil(
