@@ -231,7 +231,9 @@ bool Process::Start(const std::wstring& commandLine, const std::wstring& folder)
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         return false;
     }
-    CloseHandle(info.hThread);
+    // For a program of the build machine Wine 8 gives no process and leaves
+    // garbage in the thread handle (testdriver/UnixLinks.cpp): not closed.
+    if (info.hProcess) CloseHandle(info.hThread);
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     return true;

@@ -55,7 +55,9 @@ POINT Centre(HWND window) {
 // `clicks` clicks of the left button, `delayMs` apart, at the control's centre.
 void ClickAt(HWND control, int clicks = 1, int delayMs = 120) {
     const POINT at = Centre(control);
-    XDo("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat " +
+    // No --sync: xdotool then waits for the pointer to move, for ever when
+    // it is at that place already (the click before it was there too).
+    XDo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat " +
         std::to_string(clicks) + " --delay " + std::to_string(delayMs) + " 1");
 }
 
@@ -250,7 +252,16 @@ void KeyboardInstallation() {
     Keys("Tab Tab Tab Tab");
     ASSERT_TRUE(WaitForFocus(wizard, next)) << "Tab goes round the settings to Next";
     Keys("Return");
+    // Under Wine every folder reads as one others can change, so the installer
+    // asks whether to go on; its default is No: Shift+Tab to Yes, then Enter.
     auto closing = run.WaitForClosingMessage();
+    if (closing && e2e::IsFolderStandingQuestion(*closing)) {
+        const HWND question = closing->handle;
+        SetForegroundWindow(question);
+        Keys("shift+Tab Return");
+        ASSERT_TRUE(vqtest::WaitUntil([&] { return !IsWindow(question); }, 5000)) << "the folder question answered";
+        closing = run.WaitForClosingMessage();
+    }
     ASSERT_TRUE(closing) << "no closing message";
     EXPECT_EQ(closing->text, e2e::ClosingMessage(false));
     SetForegroundWindow(closing->handle);
