@@ -291,8 +291,15 @@ TEST_F(Registration, UninstallerThatCannotBeWrittenLeavesNoEntry) {
     vqtest::BoxAnswerer answerer({""});
     EXPECT_FALSE(vq::PerformInstallation(false));
     const auto boxes = answerer.Finish();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, unittest::InstallFailure(c.InstallDir + "uninstall.exe"));
+    // The folder holds what is not the product's (a folder under the
+    // uninstaller's name), so it keeps its rights, and the run asks before it
+    // goes on into a folder others can change (answered Yes).
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::string question = vq::SetupContext.RussianLocale
+                                     ? vqtest::Utf8FromCp1251("Пользователи без прав администратора могут")
+                                     : std::string("Users who are not administrators can");
+    EXPECT_EQ(boxes[0].text.rfind(question, 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[1].text, unittest::InstallFailure(c.InstallDir + "uninstall.exe"));
     EXPECT_FALSE(KeyExists());
     EXPECT_TRUE(Exists(c.UserStartMenuDir)) << "old Start-menu folders untouched";
     EXPECT_FALSE(Exists(c.StartMenuDir));
