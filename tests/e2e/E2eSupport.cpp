@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,20 @@ ProgramThatIgnoresQuit::~ProgramThatIgnoresQuit() {
     stop_ = true;
     thread_.join();
     if (mapping_) CloseHandle(mapping_);
+}
+
+
+bool NoUninstallerRuns() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"uninstall.exe") == 0) found = true;
+    }
+    CloseHandle(snapshot);
+    return !found;
 }
 
 }  // namespace e2e

@@ -27,6 +27,8 @@ bool Win64Run();
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool FileExists(const std::string& path);
+// Every process of the uninstaller's file name, the finishing copy among them, has ended.
+bool NoUninstallerRuns();
 bool FolderExists(const std::string& path);
 // A fresh folder below the prefix's temporary folder.
 std::string FreshTempFolder(const std::string& name);

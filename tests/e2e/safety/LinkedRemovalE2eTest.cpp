@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include <functional>
 #include <string>
@@ -46,20 +45,6 @@ bool CanaryIntact(const std::string& path) {
 
 void Link(const std::string& link, const std::string& target) {
     ASSERT_TRUE(testdriver::PlantUnixLink(WideFromUtf8(link), WideFromUtf8(target))) << link << " -> " << target;
-}
-
-// Every process of the uninstaller's file name, the finishing copy among them, has ended.
-bool NoUninstallerRuns() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"uninstall.exe") == 0) found = true;
-    }
-    CloseHandle(snapshot);
-    return !found;
 }
 
 // The user's programs folder as the user's registry names it.
@@ -138,7 +123,7 @@ protected:
         }
         EXPECT_TRUE(vqtest::AnswerMessageBox(*closing, Ok()));
         EXPECT_TRUE(uninstaller.Wait(30000));
-        EXPECT_TRUE(vqtest::WaitUntil(NoUninstallerRuns, 20000)) << "the finishing copy still runs";
+        EXPECT_TRUE(vqtest::WaitUntil(e2e::NoUninstallerRuns, 20000)) << "the finishing copy still runs";
         return closing->text;
     }
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "Walkthrough.h"
 
@@ -22,19 +21,6 @@ std::string Installer() { return e2e::EnvPath("VQ_INSTALLER"); }
 std::string Say(const std::string& en, const std::string& ru) { return RussianRun() ? ru : en; }
 std::string Yes() { return RussianRun() ? "&Да" : "&Yes"; }
 std::string Ok() { return RussianRun() ? "ОК" : "OK"; }
-
-bool NoUninstallerRuns() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"uninstall.exe") == 0) found = true;
-    }
-    CloseHandle(snapshot);
-    return !found;
-}
 
 class SquattedNames : public ::testing::Test {
 protected:
@@ -87,7 +73,7 @@ protected:
         }
         EXPECT_TRUE(vqtest::AnswerMessageBox(*closing, Ok()));
         EXPECT_EQ(uninstaller.Wait(30000), std::optional<DWORD>(0)) << closing->text;
-        EXPECT_TRUE(vqtest::WaitUntil(NoUninstallerRuns, 20000)) << "the finishing copy still runs";
+        EXPECT_TRUE(vqtest::WaitUntil(e2e::NoUninstallerRuns, 20000)) << "the finishing copy still runs";
         return closing->text;
     }
 
