@@ -67,6 +67,20 @@ bool PlainStepsFrom(const std::wstring& path, size_t from) {
     return true;
 }
 
+// The deepest part of `folder` that exists, without a final "\\", and the
+// attributes it shows by its name; empty when nothing on the way exists below
+// the drive's root.
+std::string DeepestExistingPart(const std::string& folder, DWORD& attributes) {
+    std::string existing = StripTrailingBackslash(folder);
+    while (!existing.empty() &&
+           (attributes = GetFileAttributesW(winlib::SystemText(existing).c_str())) == INVALID_FILE_ATTRIBUTES) {
+        const size_t cut = existing.find_last_of('\\');
+        if (cut == std::string::npos || cut < 3) return std::string();
+        existing.erase(cut);
+    }
+    return existing;
+}
+
 }  // namespace
 
 bool IsInsideUserProfile(const std::string& folder) {
@@ -81,15 +95,11 @@ bool IsInsideUserProfile(const std::string& folder) {
 }
 
 bool IsReachedThroughLink(const std::string& folder) {
-    // The deepest part of the path that exists: what is missing below it is
-    // made afresh by the installer.
-    std::string existing = StripTrailingBackslash(folder);
-    while (!existing.empty() && GetFileAttributesW(winlib::SystemText(existing).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        const size_t cut = existing.find_last_of('\\');
-        if (cut == std::string::npos || cut < 3) return false;  // up to the root: nothing on the way exists
-        existing.erase(cut);
-    }
-    if (existing.size() <= 3) return false;  // a drive's root
+    // What is missing below the deepest part that exists is made afresh by
+    // the installer.
+    DWORD attributes = 0;
+    const std::string existing = DeepestExistingPart(folder, attributes);
+    if (existing.size() <= 3) return false;  // nothing on the way exists, or a drive's root
     // Not the entry itself: a link on the way (or, under Wine, any link). The
     // entry itself a link: a junction or a symbolic link on Windows.
     const EntryLook look = LookAtEntry(existing);
@@ -149,15 +159,9 @@ std::vector<std::string> InstallFoldersMade() {
 
 PathObstacle ObstacleOnTheWay(const std::string& folder) {
     // The deepest part of the path that exists, as IsReachedThroughLink finds it.
-    std::string existing = StripTrailingBackslash(folder);
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    while (!existing.empty() &&
-           (attributes = GetFileAttributesW(winlib::SystemText(existing).c_str())) == INVALID_FILE_ATTRIBUTES) {
-        const size_t cut = existing.find_last_of('\\');
-        if (cut == std::string::npos || cut < 3) return PathObstacle::None;
-        existing.erase(cut);
-    }
-    if (existing.size() <= 3 || attributes == INVALID_FILE_ATTRIBUTES) return PathObstacle::None;
+    DWORD attributes = 0;
+    const std::string existing = DeepestExistingPart(folder, attributes);
+    if (existing.size() <= 3) return PathObstacle::None;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathObstacle::None;  // a link: not this routine's
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return PathObstacle::File;
     // Opened as itself to list it, as the run will hold the install folder; a
