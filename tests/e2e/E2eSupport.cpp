@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -317,6 +318,20 @@ bool NoUninstallerRuns() {
     }
     CloseHandle(snapshot);
     return !found;
+}
+
+
+std::map<std::string, std::string> ReadWizardResult(const std::string& path) {
+    std::map<std::string, std::string> values;
+    const auto bytes = ReadFileBytes(path);
+    std::istringstream lines(vqtest::Utf8FromCp1251(std::string(bytes.begin(), bytes.end())));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
 }
 
 }  // namespace e2e

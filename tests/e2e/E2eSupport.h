@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ bool RussianRun();
 bool Win64Run();
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
+// The NAME=VALUE lines the wizard's test build writes (Windows-1251), read as UTF-8.
+std::map<std::string, std::string> ReadWizardResult(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool FileExists(const std::string& path);
 // Every process of the uninstaller's file name, the finishing copy among them, has ended.

@@ -104,16 +104,8 @@ public:
     HWND Group() { return Find("Настройки установки"); }
     bool SettingsShown() { return IsWindowVisible(Group()) != FALSE; }
     std::map<std::string, std::string> Answer() {
-        std::map<std::string, std::string> values;
         EXPECT_EQ(run_->WaitForEnd(15000), std::optional<DWORD>(0));
-        const auto bytes = e2e::ReadFileBytes(folder_ + "wizard-result.txt");
-        std::istringstream lines(vqtest::Utf8FromCp1251(std::string(bytes.begin(), bytes.end())));
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const size_t eq = line.find('=');
-            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+        const std::map<std::string, std::string> values = e2e::ReadWizardResult(folder_ + "wizard-result.txt");
         return values;
     }
 
