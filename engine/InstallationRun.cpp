@@ -90,9 +90,7 @@ bool InstallFiles(void (*afterLastFile)(void*), void* context) {
 
     ShowProgress(winlib::OwnText(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
                                                  : c.ProgramNameEn + " " + c.VersionText + " files copying..."),
-                 "");
-    SetPosition(0);
-    SetMaximum(count);
+                 "", count);
 
     if (list.find(".lng;") != std::string::npos) {
         const std::string folder = c.InstallDir + product::kLanguageFolder + "\\";

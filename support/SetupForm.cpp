@@ -96,8 +96,19 @@ void PublishCreation(Creation outcome) {
 // Halving rounded down, also for a screen smaller than the window.
 int HalfDown(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 
+// The status line's next text, sent by the main thread without waiting
+// (SetStatusText): wParam holds a copy of the text that the window thread
+// sets and frees.
+constexpr UINT kSetStatusMessage = WM_APP + 1;
+
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case kSetStatusMessage: {
+            const auto* text = reinterpret_cast<const winlib::Utf16Text*>(wParam);
+            if (const HWND status = StatusHandle.load(std::memory_order_acquire)) SetWindowTextW(status, text->c_str());
+            delete text;
+            return 0;
+        }
         case WM_CREATE: {
             const HINSTANCE instance = GetModuleHandleA(nullptr);
             StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE,
@@ -250,16 +261,35 @@ void PrepareProgress() {
     StartWindowThread(winlib::Utf16Text(""), winlib::Utf16Text(""), true);
 }
 
-void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text) {
+namespace {
+
+// `maximum` < 0: the bar is left as it is.
+void ShowWithRange(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum) {
     // A window made ahead of time is waited for and then shown like one shown before.
     if (!WindowCreated.load(std::memory_order_acquire) && SetupContext.ProgressWindow) AwaitCreation();
     if (WindowCreated.load(std::memory_order_acquire)) {
         SetTitle(title);
         SetStatusText(text);
+        if (maximum >= 0) {
+            SetPosition(0);
+            SetMaximum(maximum);
+        }
         PlaceAtCentre(SWP_SHOWWINDOW);
         return;
     }
     if (StartWindowThread(title, text, false)) AwaitCreation();
+    if (maximum >= 0) {
+        SetPosition(0);
+        SetMaximum(maximum);
+    }
+}
+
+}  // namespace
+
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text) { ShowWithRange(title, text, -1); }
+
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum) {
+    ShowWithRange(title, text, maximum < 0 ? 0 : maximum);
 }
 
 void SetTitle(const winlib::Utf16Text& title) {
@@ -271,9 +301,20 @@ void SetTitle(const winlib::Utf16Text& title) {
     PendingTitle = title;
 }
 
+// The status line and the bar change without the main thread waiting for the
+// window thread: a text or position sent to a window of another thread would
+// wait until that thread has painted, and the window thread paints the bar at
+// once on every step. They go as notifications, which the window thread takes
+// in the order sent, before any message posted to it and before any later
+// call (hiding, showing, a reader's look at the text) sent by a thread.
 void SetStatusText(const winlib::Utf16Text& text) {
     const HWND status = StatusHandle.load(std::memory_order_acquire);
-    if (status) SetWindowTextW(status, text.c_str());
+    if (!status) return;
+    const HWND window = MainWindowHandle.load(std::memory_order_acquire);
+    auto* copy = new winlib::Utf16Text(text);
+    if (window && SendNotifyMessageW(window, kSetStatusMessage, reinterpret_cast<WPARAM>(copy), 0)) return;
+    delete copy;
+    SetWindowTextW(status, text.c_str());
 }
 
 void SetMaximum(int max) {
@@ -292,7 +333,7 @@ void SetMaximum(int max) {
 
 void SetPosition(int position) {
     const HWND bar = ProgressBarHandle.load(std::memory_order_acquire);
-    if (bar) SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (bar) SendNotifyMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void HideProgress() { PlaceAtCentre(SWP_HIDEWINDOW); }

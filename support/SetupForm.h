@@ -37,6 +37,10 @@ void PrepareProgress();
 // started) and returns once the window exists (or its creation failed; then
 // the next call tries again with a new thread).
 void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text);
+// The same with the bar at 0 of 0..maximum (SetPosition, then SetMaximum); a
+// window made ahead gets its range while still hidden, so that the window
+// thread is not painting when the next status line comes.
+void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum);
 // The caption; before the window exists it is kept for the window's creation.
 void SetTitle(const winlib::Utf16Text& title);
 // The status line; no effect (and nothing kept) before the status line exists.

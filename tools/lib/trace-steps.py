@@ -32,6 +32,7 @@ depth = {}
 stack = {}
 rows = []
 box = None
+seen_bar = False
 for i in range(start, len(mine)):
     t, _, tid, kind, func, args, retval = mine[i]
     d = depth.get(tid, 0)
@@ -39,8 +40,10 @@ for i in range(start, len(mine)):
         rows.append([t - t0, d, tid, func, args[:110], None, None])
         stack.setdefault(tid, []).append(len(rows) - 1)
         depth[tid] = d + 1
-        if box is None and func.endswith("MessageBoxExW"):
-            box = t - t0
+        if ",00000402," in args and func.endswith(("SendMessageA", "SendNotifyMessageA")):
+            seen_bar = True
+        if seen_bar and box is None and func.endswith("MessageBoxExW"):
+            box = t - t0  # the closing message: the first box after a step of the bar
     else:
         depth[tid] = max(d - 1, 0)
         if stack.get(tid):
@@ -51,12 +54,19 @@ for i in range(start, len(mine)):
         break
 for at, d, tid, func, args, took, retval in rows:
     print(f"{at:9.1f} {'' if took is None else f'{took:7.1f}':>7} {tid} {'  ' * d}{func}({args}) = {retval}")
-# The gaps: Next to the status line of the first file (the first status text
-# naming the install folder), and the last step of the bar (PBM_SETPOS) to the
-# closing message, less the one pause of 128 ms after the last file.
+# The gaps: Next (or the Yes to the folder question, when one is asked before
+# the first file) to the status line of the first file (the first status text
+# naming the install folder), and the last step of the bar (PBM_SETPOS, sent or
+# notified) to the closing message, less the one pause of 128 ms after the last
+# file.
 first = next((r[0] for r in rows if r[3].endswith(("SetWindowTextW", "SetWindowTextA")) and "Bench" in r[4]), None)
-bars = [r[0] for r in rows if r[3].endswith("SendMessageA") and ",00000402," in r[4]]
+bars = [r[0] for r in rows if r[3].endswith(("SendMessageA", "SendNotifyMessageA")) and ",00000402," in r[4]]
+boxes = [r for r in rows if r[3].endswith("MessageBoxExW") and r[5] is not None]
+question = next((r for r in boxes if first is not None and r[0] < first), None)
+if question is not None and first is not None:
+    first -= question[0] + question[5]
+closing = next((r[0] for r in boxes if bars and r[0] > bars[-1]), None)
 fmt = lambda v: "-" if v is None else f"{v:.1f} ms"
-gap = None if box is None or not bars else box - bars[-1] - 128
-print(f"Next -> first file's status line {fmt(first)}; last bar -> MessageBoxExW, less 128 ms: {fmt(gap)}; "
-      f"bar steps {len(bars)}")
+gap = None if closing is None or not bars else closing - bars[-1] - 128
+print(f"{'Yes' if question is not None else 'Next'} -> first file's status line {fmt(first)}; "
+      f"last bar -> MessageBoxExW, less 128 ms: {fmt(gap)}; bar steps {len(bars)}")

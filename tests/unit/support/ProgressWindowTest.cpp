@@ -193,4 +193,52 @@ TEST(ProgressWindow, KeepsPaintingWhileTheCallerSleeps) {
     }
 }
 
+// The status line's texts, as the window thread sets them, while the test
+// holds that thread in the first of them until it lets it go.
+HANDLE gReleaseStatusLine = nullptr;
+WNDPROC gStatusLineProc = nullptr;
+std::vector<std::string> gStatusTextsSet;
+
+LRESULT CALLBACK HeldStatusLineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+        std::string text;
+        for (const wchar_t* c = reinterpret_cast<const wchar_t*>(lParam); c && *c; ++c) text += static_cast<char>(*c);
+        gStatusTextsSet.push_back(text);
+        WaitForSingleObject(gReleaseStatusLine, 10000);
+    }
+    return CallWindowProcW(gStatusLineProc, window, message, wParam, lParam);
+}
+
+TEST(ProgressWindow, StatusAndBarDoNotWaitForTheWindowThreadAndKeepTheirOrder) {
+    vq::SetPosition(7);
+    vq::ShowProgress("Busy", "", 10);
+    ProgressView view = ReadProgress();
+    ASSERT_NE(view.status, nullptr);
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.maximum, 10) << "the range comes with the show";
+    EXPECT_EQ(view.position, 0) << "and the bar starts empty";
+
+    gReleaseStatusLine = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    gStatusTextsSet.clear();
+    gStatusLineProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(view.status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeldStatusLineProc)));
+    ASSERT_NE(gStatusLineProc, nullptr);
+    // The window thread is held in the first text until released: a caller
+    // that waited for it would not come back.
+    const bool prompt = ReturnsPromptly([] {
+        vq::SetStatusText("one");
+        vq::SetStatusText("two");
+        vq::SetPosition(4);
+        vq::SetStatusText("three");
+    });
+    SetEvent(gReleaseStatusLine);
+    EXPECT_TRUE(prompt) << "the status line and the bar waited for the window thread";
+    view = ReadProgress();
+    EXPECT_EQ(view.statusText, "three") << "a look after the calls sees the last text";
+    EXPECT_EQ(view.position, 4);
+    EXPECT_EQ(gStatusTextsSet, (std::vector<std::string>{"one", "two", "three"})) << "every text, in order";
+    SetWindowLongPtrW(view.status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gStatusLineProc));
+    CloseHandle(gReleaseStatusLine);
+}
+
 }  // namespace
