@@ -11,8 +11,12 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # gets no section of its own: the compiler would then put every
 # zero-initialised object (the checksum tables, 8 KiB) in a data section of
 # the file rather than in .bss.
-# Sections start on page boundaries in the file, so that Wine maps the payload
-# from the file rather than reading it all into private memory at start.
+# Sections start on page boundaries in the file, so that Wine maps them from
+# the file rather than reading them into private memory at start. An
+# installer (COMPACT_LAYOUT) is linked with the usual 512-byte file alignment
+# instead, and its stamping tool moves only the resource section, which holds
+# the payload, to a page boundary: each small section then pays no page of
+# padding, and the payload is still mapped.
 # Reproducible: the linker writes no time stamps (PE header, export directory),
 # and any file name the compiler records (__FILE__, an assertion) is relative
 # to the source or build folder, so the same sources give the same bytes
@@ -25,6 +29,12 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # (52 KiB less; docs/benchmarks.md). The test driver and the end-to-end test
 # programs stay at the project's C++17.
 function(vq_target_settings target)
+  cmake_parse_arguments(ARG "COMPACT_LAYOUT" "" "" ${ARGN})
+  if(ARG_COMPACT_LAYOUT)
+    set(alignment 512)
+  else()
+    set(alignment 4096)
+  endif()
   set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
                          -Os -ffunction-sections
@@ -32,7 +42,7 @@ function(vq_target_settings target)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
-                      -Wl,--gc-sections -s -Wl,--file-alignment=4096 -Wl,--no-insert-timestamp
+                      -Wl,--gc-sections -s -Wl,--file-alignment=${alignment} -Wl,--no-insert-timestamp
                       -Wl,--tsaware)
 endfunction()
 
@@ -78,7 +88,8 @@ function(vq_win32_runtime target)
 endfunction()
 
 # An installer: the entry point, the given seam sources, the installer's
-# resources with the payload, the shared code; stamped after linking. A test
+# resources with the payload, the shared code; stamped (and its resources
+# placed on a page) after linking. A test
 # build passes doubles among SEAMS, or its own ENTRY in place of VQSetup.cpp.
 function(vq_add_installer name)
   cmake_parse_arguments(ARG "" "ENTRY" "SEAMS;SOURCES" ${ARGN})
@@ -87,7 +98,7 @@ function(vq_add_installer name)
   endif()
   add_executable(${name} WIN32 ${ARG_ENTRY} ${ARG_SEAMS} ${ARG_SOURCES}
                  ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc ${VQ_PAYLOAD_RC})
-  vq_target_settings(${name})
+  vq_target_settings(${name} COMPACT_LAYOUT)
   vq_win32_runtime(${name})
   target_link_libraries(${name} PRIVATE vqcore)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc APPEND PROPERTY OBJECT_DEPENDS ${VQ_RESOURCE_FILES})
