@@ -50,6 +50,12 @@ endfunction()
 # add their sources to it.
 add_library(vqcore STATIC)
 vq_target_settings(vqcore)
+# Compiled as one unit (a source with options of its own stays apart): the
+# files then share one copy of each text and of each inlined runtime helper,
+# the compiler inlines across them and the unwind tables carry one common
+# entry instead of one a file. File-local names must differ across the
+# folders' sources; a clash stops the build.
+set_target_properties(vqcore PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 target_include_directories(vqcore PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vqcore PUBLIC ole32 oleaut32 shell32 comdlg32 gdi32 user32 advapi32 shlwapi)
 
