@@ -97,8 +97,9 @@ endfunction()
 # resources with the payload, the shared code; stamped (and its resources
 # placed on a page) after linking. A test
 # build passes doubles among SEAMS, or its own ENTRY in place of VQSetup.cpp.
+# KEEP_LINKED names a file that keeps the image as linked, before stamping.
 function(vq_add_installer name)
-  cmake_parse_arguments(ARG "" "ENTRY" "SEAMS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENTRY;KEEP_LINKED" "SEAMS;SOURCES" ${ARGN})
   if(NOT ARG_ENTRY)
     set(ARG_ENTRY ${PROJECT_SOURCE_DIR}/driver/VQSetup.cpp)
   endif()
@@ -112,6 +113,10 @@ function(vq_add_installer name)
   add_dependencies(${name} vq_payload vqhosttools)
   # A changed stamping tool links and stamps the installer afresh.
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${VQ_STAMP_TOOL})
+  if(ARG_KEEP_LINKED)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${ARG_KEEP_LINKED} VERBATIM)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${VQ_STAMP_TOOL} $<TARGET_FILE:${name}>
     VERBATIM)
