@@ -16,7 +16,12 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # installer (COMPACT_LAYOUT) is linked with the usual 512-byte file alignment
 # instead, and its stamping tool moves only the resource section, which holds
 # the payload, to a page boundary: each small section then pays no page of
-# padding, and the payload is still mapped.
+# padding (Wine reads those few pages in), and the payload is still mapped.
+# Large-address-aware: beside an image that may reach 1.8 GiB the heap, the
+# stacks and the DLLs need the addresses above 2 GiB that 64-bit Windows gives
+# such a 32-bit program.
+# Flags that were measured and gave nothing or next to nothing are left out
+# (docs/benchmarks.md).
 # Reproducible: the linker writes no time stamps (PE header, export directory),
 # and any file name the compiler records (__FILE__, an assertion) is relative
 # to the source or build folder, so the same sources give the same bytes
