@@ -11,8 +11,17 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # gets no section of its own: the compiler would then put every
 # zero-initialised object (the checksum tables, 8 KiB) in a data section of
 # the file rather than in .bss.
-# Sections start on page boundaries in the file, so that Wine maps the payload
-# from the file rather than reading it all into private memory at start.
+# Sections start on page boundaries in the file, so that Wine maps them from
+# the file rather than reading them into private memory at start. An
+# installer (COMPACT_LAYOUT) is linked with the usual 512-byte file alignment
+# instead, and its stamping tool moves only the resource section, which holds
+# the payload, to a page boundary: each small section then pays no page of
+# padding (Wine reads those few pages in), and the payload is still mapped.
+# Large-address-aware: beside an image that may reach 1.8 GiB the heap, the
+# stacks and the DLLs need the addresses above 2 GiB that 64-bit Windows gives
+# such a 32-bit program.
+# Flags that were measured and gave nothing or next to nothing are left out
+# (docs/benchmarks.md).
 # Reproducible: the linker writes no time stamps (PE header, export directory),
 # and any file name the compiler records (__FILE__, an assertion) is relative
 # to the source or build folder, so the same sources give the same bytes
@@ -25,6 +34,12 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1251")
 # (52 KiB less; docs/benchmarks.md). The test driver and the end-to-end test
 # programs stay at the project's C++17.
 function(vq_target_settings target)
+  cmake_parse_arguments(ARG "COMPACT_LAYOUT" "" "" ${ARGN})
+  if(ARG_COMPACT_LAYOUT)
+    set(alignment 512)
+  else()
+    set(alignment 4096)
+  endif()
   set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP1251
                          -Os -ffunction-sections
@@ -32,7 +47,7 @@ function(vq_target_settings target)
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX __USE_MINGW_ANSI_STDIO=0)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/resources)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware
-                      -Wl,--gc-sections -s -Wl,--file-alignment=4096 -Wl,--no-insert-timestamp
+                      -Wl,--gc-sections -s -Wl,--file-alignment=${alignment} -Wl,--no-insert-timestamp
                       -Wl,--tsaware)
 endfunction()
 
@@ -40,6 +55,12 @@ endfunction()
 # add their sources to it.
 add_library(vqcore STATIC)
 vq_target_settings(vqcore)
+# Compiled as one unit (a source with options of its own stays apart): the
+# files then share one copy of each text and of each inlined runtime helper,
+# the compiler inlines across them and the unwind tables carry one common
+# entry instead of one a file. File-local names must differ across the
+# folders' sources; a clash stops the build.
+set_target_properties(vqcore PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 target_include_directories(vqcore PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vqcore PUBLIC ole32 oleaut32 shell32 comdlg32 gdi32 user32 advapi32 shlwapi)
 
@@ -78,16 +99,18 @@ function(vq_win32_runtime target)
 endfunction()
 
 # An installer: the entry point, the given seam sources, the installer's
-# resources with the payload, the shared code; stamped after linking. A test
+# resources with the payload, the shared code; stamped (and its resources
+# placed on a page) after linking. A test
 # build passes doubles among SEAMS, or its own ENTRY in place of VQSetup.cpp.
+# KEEP_LINKED names a file that keeps the image as linked, before stamping.
 function(vq_add_installer name)
-  cmake_parse_arguments(ARG "" "ENTRY" "SEAMS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENTRY;KEEP_LINKED" "SEAMS;SOURCES" ${ARGN})
   if(NOT ARG_ENTRY)
     set(ARG_ENTRY ${PROJECT_SOURCE_DIR}/driver/VQSetup.cpp)
   endif()
   add_executable(${name} WIN32 ${ARG_ENTRY} ${ARG_SEAMS} ${ARG_SOURCES}
                  ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc ${VQ_PAYLOAD_RC})
-  vq_target_settings(${name})
+  vq_target_settings(${name} COMPACT_LAYOUT)
   vq_win32_runtime(${name})
   target_link_libraries(${name} PRIVATE vqcore)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/VQSetup.rc APPEND PROPERTY OBJECT_DEPENDS ${VQ_RESOURCE_FILES})
@@ -95,6 +118,10 @@ function(vq_add_installer name)
   add_dependencies(${name} vq_payload vqhosttools)
   # A changed stamping tool links and stamps the installer afresh.
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${VQ_STAMP_TOOL})
+  if(ARG_KEEP_LINKED)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${ARG_KEEP_LINKED} VERBATIM)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${VQ_STAMP_TOOL} $<TARGET_FILE:${name}>
     VERBATIM)

@@ -1,4 +1,5 @@
-// Stamps a linked installer: pads the file to a multiple of 8 bytes (so that a
+// Stamps a linked installer: moves the resource section's raw data to a page
+// boundary in the file, pads the file to a multiple of 8 bytes (so that a
 // later Authenticode signature follows it without padding of its own), finds
 // the one integrity stamp record and writes the covered length and digest into
 // it, then sets the PE checksum of the finished file. Before that it enters
@@ -98,6 +99,72 @@ bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name, bool required
 
 namespace {
 
+constexpr size_t kPage = 4096;
+
+// Moves the resource section's raw data to a page boundary in the file: the
+// image is linked with a file alignment of 512, and Wine maps a section
+// straight from the file only when its raw data starts on a page, reading it
+// into private memory otherwise; the resources hold the payload. Zeros are
+// inserted before the section and the raw-data pointers of it and of the
+// sections behind it move by as many bytes. The headers, each section's bytes
+// and every address stay as linked. False, with the reason printed, for a file
+// whose layout this cannot shift soundly: anything else that names a file
+// offset (a symbol table, debug data, a certificate table), a file alignment
+// that does not divide a page, sections out of file order.
+bool PlaceResourcesOnPage(std::vector<uint8_t>& file, const char* name) {
+    const auto refuse = [name](const char* why) {
+        std::fprintf(stderr, "vqstamp: %s: cannot place the resources on a page: %s\n", name, why);
+        return false;
+    };
+    if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return refuse("no MZ header");
+    const size_t nt = Read32(file, 0x3C);
+    if (nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, nt) != 0x00004550) return refuse("no PE header");
+    const size_t optional = nt + 24;
+    if (file[optional] != 0x0B || file[optional + 1] != 0x01) return refuse("no 32-bit image");
+    const unsigned sections = file[nt + 6] | (file[nt + 7] << 8);
+    const size_t sectionTable = optional + (file[nt + 20] | (file[nt + 21] << 8));
+    if (sectionTable + 40 * sections > file.size()) return refuse("the section table lies beyond the file");
+    const uint32_t fileAlignment = Read32(file, optional + 36);
+    if (fileAlignment < 512 || kPage % fileAlignment != 0) return refuse("the file alignment does not divide a page");
+    if (Read32(file, nt + 12) != 0 || Read32(file, nt + 16) != 0) return refuse("the file holds a symbol table");
+    const unsigned directories = Read32(file, optional + 92);
+    for (unsigned entry : {4u, 6u}) {  // the certificate table, the debug directory
+        if (entry < directories && (Read32(file, optional + 96 + 8 * entry) != 0 ||
+                                    Read32(file, optional + 96 + 8 * entry + 4) != 0)) {
+            return refuse(entry == 4 ? "the file is signed" : "the file holds debug data");
+        }
+    }
+    size_t resources = 0;
+    int found = 0;
+    for (unsigned s = 0; s < sections; ++s) {
+        if (std::memcmp(&file[sectionTable + 40 * s], ".rsrc\0", 6) == 0) {
+            resources = sectionTable + 40 * s;
+            ++found;
+        }
+    }
+    if (found != 1) return refuse("the file holds no single resource section");
+    const uint32_t start = Read32(file, resources + 20);
+    if (start == 0 || start > file.size()) return refuse("the resource section has no raw data in the file");
+    const size_t shift = (kPage - start % kPage) % kPage;
+    // Every section with raw data lies either wholly before the resources or
+    // at or behind them, so that the inserted zeros split no section.
+    for (unsigned s = 0; s < sections; ++s) {
+        const size_t header = sectionTable + 40 * s;
+        const uint32_t raw = Read32(file, header + 20), size = Read32(file, header + 16);
+        if (size == 0) continue;
+        if (raw % fileAlignment != 0 || uint64_t(raw) + size > file.size()) return refuse("a section lies outside the file");
+        if (raw < start && raw + size > start) return refuse("a section overlaps the resources");
+        if (raw >= start) Write32(file, header + 20, static_cast<uint32_t>(raw + shift));
+    }
+    if (Read32(file, optional + 60) > start) return refuse("the headers reach into the resources");
+    file.insert(file.begin() + start, shift, 0);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
 // The PE checksum as the image loader computes it: the file's 16-bit words
 // summed with end-around carry, the checksum field itself counted as zero,
 // plus the file's length. The linker's value no longer holds once the stamp
@@ -150,6 +217,7 @@ int main(int argc, char** argv) {
         }
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    if (!loadConfigOnly && !PlaceResourcesOnPage(file, argv[1])) return 1;
     while (file.size() % 8 != 0) file.push_back(0);
     if (!EnterLoadConfig(file, argv[1], loadConfigOnly)) return 1;
     if (loadConfigOnly) {

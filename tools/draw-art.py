@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the wizard's pictures as Windows bitmaps in resources/:
 
-  BrandImage.bmp   64x64, 8 bits per pixel: the product emblem beside the title
+  BrandImage.bmp   64x64, 8 bits per pixel: the product emblem beside the title;
+                   its palette holds only the colours used
   CancelGlyph.bmp  36x18, 16 colours: two 18x18 images, normal and disabled
   NextGlyph.bmp    16x16, 16 colours: an arrow, drawn right of the caption
 
@@ -103,7 +104,6 @@ def draw_emblem(path):
     palette = [KEY256] + used
     index = {c: i for i, c in enumerate(palette)}
     rows = [[0 if p is None else index[quantize(p, step)] for p in row] for row in pixels]
-    palette += [(0, 0, 0)] * (256 - len(palette))
     assert rows[size - 1][0] == 0, "the bottom-left pixel must be transparent"
     write_bmp(path, size, size, 8, palette, rows)
 

@@ -7,7 +7,11 @@ the peaks of RssFile and RssShmem (file-backed and shared memory) beside it:
     peak_rss.py PROGRAM.exe OUT
 A Wine process shows the Windows program's path as its first or second
 argument (behind the Wine loader); the sampler follows every such process
-that appears while it runs and keeps the largest value seen."""
+that appears while it runs and keeps the largest value seen. Only Wine's
+processes count (their executable is a Wine loader), and with WINEPREFIX set
+only those of that prefix: a build beside it (the stamping tool takes an
+installer's path as its argument) or another prefix's run of a program of the
+same name is not the benchmark's."""
 import os
 import signal
 import sys
@@ -27,11 +31,33 @@ signal.signal(signal.SIGTERM, on_signal)
 signal.signal(signal.SIGINT, on_signal)
 
 
+prefix = os.environ.get("WINEPREFIX")
+
+
+def in_our_wine(pid):
+    try:
+        if not os.path.basename(os.readlink(f"/proc/{pid}/exe")).startswith("wine"):
+            return False
+        if prefix is None:
+            return True
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            environment = f.read().split(b"\0")
+    except OSError:
+        return False
+    wanted = os.path.realpath(prefix).rstrip("/")
+    for entry in environment:
+        if entry.startswith(b"WINEPREFIX="):
+            return os.path.realpath(entry[11:].decode("utf-8", "replace")).rstrip("/") == wanted
+    return False
+
+
 def runs_program(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             args = f.read().split(b"\0")[:2]
     except OSError:
+        return False
+    if not in_our_wine(pid):
         return False
     for a in args:
         base = a.decode("utf-8", "replace").replace("\\", "/").rsplit("/", 1)[-1].lower()
