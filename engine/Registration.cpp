@@ -212,13 +212,23 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // nothing the user could not delete anyway. The all-users folder is
         // the machine's (Common Programs, which only administrators write),
         // unless there is none and it is the user's folder too.
-        {
+        // Only a name where something stands is looked at further (the
+        // profile, the long form of the path): most runs find no old folder,
+        // and the English and Russian names are mostly one.
+        std::vector<const std::string*> oldUserFolders;
+        for (const std::string* folder : {&c.UserStartMenuDirEn, &c.UserStartMenuDir}) {
+            const bool repeat = folder != &c.UserStartMenuDirEn && *folder == c.UserStartMenuDirEn;
+            if (!repeat && winlib::EntryStands(*folder)) oldUserFolders.push_back(folder);
+        }
+        if (!oldUserFolders.empty()) {
             const winlib::ActingAsShellUser asUser;
-            for (const std::string* folder : {&c.UserStartMenuDirEn, &c.UserStartMenuDir}) {
-                if (IsInsideUserProfile(*folder)) DeleteFolderTree(*folder);
+            const std::wstring profile = UserProfileFolder();
+            for (const std::string* folder : oldUserFolders) {
+                if (IsInsideUserProfile(*folder, profile)) DeleteFolderTree(*folder);
             }
         }
-        if (c.CommonProgramsDir != c.UserProgramsDir || IsInsideUserProfile(c.StartMenuDir)) {
+        if (winlib::EntryStands(c.StartMenuDir) &&
+            (c.CommonProgramsDir != c.UserProgramsDir || IsInsideUserProfile(c.StartMenuDir))) {
             DeleteFolderTree(c.StartMenuDir);
         }
         CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);

@@ -246,6 +246,12 @@ void Form::Close() {
     if (window_) SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
+void Form::Dismiss() {
+    if (!window_) return;
+    Hide();
+    PostQuitMessage(0);
+}
+
 void Form::SetActiveControl(HWND control) {
     activeControl_ = control;
     if (window_ && GetActiveWindow() == window_) SetFocus(control);
@@ -253,7 +259,7 @@ void Form::SetActiveControl(HWND control) {
 
 void Form::RunMessageLoop() {
     if (!window_) return;
-    // Ends on the quit request that the form's destruction posts, and takes
+    // Ends on the quit request that the form's destruction (or Dismiss) posts, and takes
     // it, so that no later modal loop of the thread sees it.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -158,6 +158,9 @@ TEST(Integrity, DamagedCopiesShowOnlyTheDistortedMessage) {
             installer.Kill();
             continue;
         }
+        // The check ran beside the rest of the start-up; what that built
+        // is gone before its message shows.
+        e2e::ExpectBoxAlone(installer.Id(), *box);
         vqtest::AnswerMessageBox(*box, box->buttons.empty() ? "OK" : box->buttons[0]);
         EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0)) << "ends after the one message";
         installer.Kill();
@@ -194,6 +197,7 @@ TEST(Integrity, SignedCopyPassesAndASignedCopyChangedAfterwardsFails) {
         auto box = e2e::ExpectBox(installer.Id(), "Quonel",
                                   RussianRun() ? "Файл пакета установки искажён!\r\nВирус?"
                                                : "The package file has been distorted!\r\nVirus?");
+        if (box) e2e::ExpectBoxAlone(installer.Id(), *box);
         if (box) vqtest::AnswerMessageBox(*box, box->buttons[0]);
         EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
         installer.Kill();
@@ -209,6 +213,7 @@ TEST(Rights, NonAdministratorIsRefusedAfterFolderDiscoveryAndNothingIsInstalled)
                                   RussianRun() ? "У Вас нет права устанавливать программы!"
                                                : "You have no right to install applications!");
         ASSERT_TRUE(box);
+        e2e::ExpectBoxAlone(installer.Id(), *box);
         vqtest::AnswerMessageBox(*box, box->buttons[0]);
         EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
     }
@@ -222,6 +227,7 @@ TEST(Rights, NonAdministratorIsRefusedAfterFolderDiscoveryAndNothingIsInstalled)
     ASSERT_TRUE(installer.Start(Quoted(noAdmin)));
     auto box = e2e::ExpectBox(installer.Id(), "Quonel",
                               RussianRun() ? "Нет доступа к системному реестру" : "No access to system registry");
+    if (box) e2e::ExpectBoxAlone(installer.Id(), *box);
     if (box) vqtest::AnswerMessageBox(*box, box->buttons[0]);
     EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
     installer.Kill();
