@@ -95,7 +95,7 @@ public:
     // Closes the form: it is destroyed and its message loop ends.
     void Close();
     // Hides the form and ends its message loop; the window lives on, hidden,
-    // until the form is destroyed.
+    // until the form is destroyed, and its buttons press nothing any more.
     void Dismiss();
     // The control that gets the focus when the form is (re)activated; gets it
     // at once when the form is active.
@@ -147,6 +147,7 @@ private:
 
     HWND activeControl_ = nullptr;
     bool inputCutOff_ = false;
+    bool dismissed_ = false;
     DWORD inputFrom_ = 0;             // message time from which input counts
     DWORD clickRunStart_ = 0;         // the first press of the current run of quick clicks
     DWORD lastPress_ = 0;             // the latest mouse press, its time and window
