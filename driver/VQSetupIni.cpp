@@ -119,14 +119,14 @@ bool IsProgramRunning() {
     return false;
 }
 
+namespace {
+
 // One installation or removal at a time: the installer and the uninstaller
 // each hold the run lock while they run, the installer from here until its
 // process ends. A run that was cut off leaves the lock abandoned, and the next
 // one takes it as free. The lock lives where only administrators can make it
 // (winlib/AdminLock.h); a name taken by something that is no such lock is
 // reported as another program's doing, not as a run in progress.
-namespace {
-
 winlib::LockTake TryRunLock() {
     winlib::Handle lock;
     const winlib::LockTake taken = winlib::TakeAdminLock(kLockPlace, product::kRunLockName, lock);
