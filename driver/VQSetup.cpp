@@ -11,6 +11,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::RestrictDllSearch();  // before anything loads a library
+    vq::BeginPackageCheck();  // the file read and digested on threads of its own meanwhile
     winlib::EnterCommonControls6();  // before any window: common controls 6, from the system only
     vq::InitCommons();
     OleInitialize(nullptr);  // COM on the main thread, single-threaded apartment
@@ -18,6 +19,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         vq::RunWizard();
         vq::FinishSetup();
     }
+    vq::DropWizard();
     OleUninitialize();
     vq::DoneCommons();
     return 0;

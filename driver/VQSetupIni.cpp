@@ -12,6 +12,7 @@
 #include "winlib/OwnedHandle.h"
 #include "winlib/ShellUser.h"
 #include "winlib/TextUtil.h"
+#include "wizard/VQSetupForm.h"
 
 #include "VQPayloadTable.h"
 
@@ -22,24 +23,61 @@ namespace vq {
 extern "C" __attribute__((used)) const volatile IntegrityStampRecord VQIntegrityStamp = {
     {'V', 'Q', 'S', 'E', 'T', 'U', 'P', '-', 'S', 'T', 'A', 'M', 'P', '-', '0', '1'}, 0, 0};
 
-bool CheckPackageIntegrity() {
+namespace {
+
+PackageCheck RunPackageCheck() {
     const winlib::WideText path = OwnFilePath();
-    PackageCheck result = PackageCheck::Unreadable;
     unsigned stampOffset = 0;
-    if (!path.empty() && ImageFileOffset(&VQIntegrityStamp, stampOffset)) {
-        result = VerifyPackageFile(path.data(), stampOffset, VQIntegrityStamp.coveredLength, VQIntegrityStamp.digest);
+    if (path.empty() || !ImageFileOffset(&VQIntegrityStamp, stampOffset)) return PackageCheck::Unreadable;
+    return VerifyPackageFile(path.data(), stampOffset, VQIntegrityStamp.coveredLength, VQIntegrityStamp.digest);
+}
+
+// The check begun by BeginPackageCheck: its thread, and the result it leaves
+// (read only once the thread has ended).
+struct BegunCheck {
+    winlib::Handle thread;
+    PackageCheck result = PackageCheck::Unreadable;
+    bool done = false;
+} begunCheck;
+
+DWORD WINAPI PackageCheckThread(void*) {
+    begunCheck.result = RunPackageCheck();
+    return 0;
+}
+
+void ShowPackageCheckMessage(PackageCheck result) {
+    if (result == PackageCheck::Unreadable) {
+        ShowErrorMessage("Failed to check up the package file!", "Не удаётся проверить файл пакета установки!");
+    } else {
+        ShowErrorMessage("The package file has been distorted!\r\nVirus?", "Файл пакета установки искажён!\r\nВирус?");
     }
-    switch (result) {
-        case PackageCheck::Intact:
-            return true;
-        case PackageCheck::Unreadable:
-            ShowErrorMessage("Failed to check up the package file!", "Не удаётся проверить файл пакета установки!");
-            return false;
-        case PackageCheck::Distorted:
-        default:
-            ShowErrorMessage("The package file has been distorted!\r\nVirus?", "Файл пакета установки искажён!\r\nВирус?");
-            return false;
+}
+
+}  // namespace
+
+void BeginPackageCheck() {
+    if (begunCheck.thread || begunCheck.done) return;
+    begunCheck.thread = winlib::Handle(CreateThread(nullptr, 0, PackageCheckThread, nullptr, 0, nullptr));
+}
+
+PackageCheck PackageCheckResult() {
+    if (!begunCheck.done) {
+        if (begunCheck.thread) {
+            WaitForSingleObject(begunCheck.thread.Get(), INFINITE);
+            begunCheck.thread.Reset();
+        } else {
+            begunCheck.result = RunPackageCheck();  // none begun, or no thread to be had: here and now
+        }
+        begunCheck.done = true;
     }
+    return begunCheck.result;
+}
+
+bool CheckPackageIntegrity() {
+    const PackageCheck result = PackageCheckResult();
+    if (result == PackageCheck::Intact) return true;
+    ShowPackageCheckMessage(result);
+    return false;
 }
 
 namespace {
@@ -81,20 +119,23 @@ bool IsProgramRunning() {
     return false;
 }
 
+namespace {
+
 // One installation or removal at a time: the installer and the uninstaller
 // each hold the run lock while they run, the installer from here until its
 // process ends. A run that was cut off leaves the lock abandoned, and the next
 // one takes it as free. The lock lives where only administrators can make it
 // (winlib/AdminLock.h); a name taken by something that is no such lock is
 // reported as another program's doing, not as a run in progress.
-bool TakeRunLock() {
-    TSetupContext& c = SetupContext;
+winlib::LockTake TryRunLock() {
     winlib::Handle lock;
     const winlib::LockTake taken = winlib::TakeAdminLock(kLockPlace, product::kRunLockName, lock);
-    if (taken == winlib::LockTake::Taken) {
-        c.RunLock = lock.Release();
-        return true;
-    }
+    if (taken == winlib::LockTake::Taken) SetupContext.RunLock = lock.Release();
+    return taken;
+}
+
+void ShowRunLockRefusal(winlib::LockTake taken) {
+    const TSetupContext& c = SetupContext;
     using winlib::OwnText;
     if (taken == winlib::LockTake::Blocked) {
         ShowErrorMessage(OwnText(c.ProgramNameEn) +
@@ -104,7 +145,7 @@ bool TakeRunLock() {
                          "Установку программы " + OwnText(c.ProgramName) +
                              " блокирует другая программа, занявшая имя её блокировки.\r\n"
                              "Закройте эту программу или перезагрузите компьютер и запустите установку снова.");
-        return false;
+        return;
     }
     ShowErrorMessage(OwnText(c.ProgramNameEn) +
                          " is being installed or removed at the moment.\r\n"
@@ -112,6 +153,14 @@ bool TakeRunLock() {
                      "Программа " + OwnText(c.ProgramName) +
                          " сейчас устанавливается или удаляется.\r\n"
                          "Дождитесь окончания и запустите установку снова.");
+}
+
+}  // namespace
+
+bool TakeRunLock() {
+    const winlib::LockTake taken = TryRunLock();
+    if (taken == winlib::LockTake::Taken) return true;
+    ShowRunLockRefusal(taken);
     return false;
 }
 
@@ -127,18 +176,40 @@ bool AskLanguageQuestion() {
                          RussianBoxLanguage) == IDYES;
 }
 
+// The look around and the wizard's building show nothing and run while the
+// check reads the file; what the user sees keeps the checks' order. No box
+// shows beside a wizard built for nothing: a failure drops it before its
+// message, so a failed start leaves no window, hidden or not.
 bool PrepareSetup() {
+    TSetupContext& c = SetupContext;
     AssignProductDefinition();
-    if (!CheckPackageIntegrity()) return false;
-    if (!DiscoverFolders()) return false;
-    if (!SetupContext.IsAdmin) {
+    BeginPackageCheck();
+    const bool foldersFound = LookUpFolders();
+    if (foldersFound && c.IsAdmin) BuildWizard();
+    const PackageCheck check = PackageCheckResult();
+    if (check != PackageCheck::Intact) {
+        DropWizard();
+        ShowPackageCheckMessage(check);
+        return false;
+    }
+    if (!foldersFound) {
+        ReportNoRegistryAccess();
+        return false;
+    }
+    if (!c.IsAdmin) {
         ShowErrorMessage("You have no right to install applications!", "У Вас нет права устанавливать программы!");
         return false;
     }
-    if (!TakeRunLock()) return false;
+    const winlib::LockTake taken = TryRunLock();
+    if (taken != winlib::LockTake::Taken) {
+        DropWizard();
+        ShowRunLockRefusal(taken);
+        return false;
+    }
     if (IsProgramRunning()) CloseRunningCopy();
-    if (SetupContext.RussianLocale) return true;
-    return AskLanguageQuestion();
+    if (c.RussianLocale || AskLanguageQuestion()) return true;
+    DropWizard();
+    return false;
 }
 
 // The desktop user's token: the shell's, else the filtered one linked to the
@@ -160,7 +231,9 @@ void FinishSetup() {
     if (!c.InstallConfirmed) return;
     c.Registry->CloseKey();
     c.InstallFileList = vqpayload::kFileList;
-    if (!PerformInstallation(c.CreateDesktopIcon)) return;
+    const bool installed = PerformInstallation(c.CreateDesktopIcon);
+    DropWizard();  // hidden since Next; its controls go once nothing waits on them
+    if (!installed) return;
 
     c.FinishMessage = "На Ваш компьютер установлена программа \"" + c.ProgramName + "\" " + c.VersionText + ".";
     if (c.CreateDesktopIcon) {

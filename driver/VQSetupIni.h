@@ -6,14 +6,26 @@
 
 #include <string>
 
+#include "support/PackageFile.h"
+
 namespace vq {
+
+// Begins the check of the installer's own file on a thread of its own (which
+// hands the file's later half to a second one), so that the start-up does
+// the work that shows nothing meanwhile. Once, first of all.
+void BeginPackageCheck();
+// The check's result: waits for the begun check, or runs it here when none
+// was begun (or no thread could be had). Shows nothing.
+PackageCheck PackageCheckResult();
 
 // True when the installer's own file, opened by its Unicode path, is intact;
 // otherwise shows why and is False.
 bool CheckPackageIntegrity();
 
 // Fills the product definition and runs the checks before the wizard; True
-// when the installation may go on. A failed check has shown its message.
+// when the installation may go on, with the wizard built and hidden
+// (RunWizard shows it). A failed check has shown its message, and no window
+// of the wizard existed while it showed.
 bool PrepareSetup();
 
 // Whether a copy of the installed program runs, told by its named mapping.

@@ -83,16 +83,21 @@ std::string DeepestExistingPart(const std::string& folder, DWORD& attributes) {
 
 }  // namespace
 
-bool IsInsideUserProfile(const std::string& folder) {
+std::wstring UserProfileFolder() {
     wchar_t profile[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)) || !profile[0]) {
-        return false;
-    }
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile))) return std::wstring();
+    return profile;
+}
+
+bool IsInsideUserProfile(const std::string& folder, const std::wstring& profile) {
+    if (profile.empty()) return false;
     std::wstring root = profile;
     if (root.back() != L'\\') root += L'\\';
     const std::wstring path = WidePath(folder);
     return winlib::IsAbsolutePath(folder) && StartsWithFolder(path, root) && PlainStepsFrom(path, root.size());
 }
+
+bool IsInsideUserProfile(const std::string& folder) { return IsInsideUserProfile(folder, UserProfileFolder()); }
 
 bool IsReachedThroughLink(const std::string& folder) {
     // What is missing below the deepest part that exists is made afresh by

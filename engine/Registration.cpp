@@ -212,23 +212,26 @@ bool PerformInstallation(bool createDesktopShortcut) {
         // nothing the user could not delete anyway. The all-users folder is
         // the machine's (Common Programs, which only administrators write),
         // unless there is none and it is the user's folder too.
-        {
+        // Only a name where something stands is looked at further (the
+        // profile, the long form of the path): most runs find no old folder,
+        // and the English and Russian names are mostly one.
+        std::vector<const std::string*> oldUserFolders;
+        for (const std::string* folder : {&c.UserStartMenuDirEn, &c.UserStartMenuDir}) {
+            const bool repeat = folder != &c.UserStartMenuDirEn && *folder == c.UserStartMenuDirEn;
+            if (!repeat && winlib::EntryStands(*folder)) oldUserFolders.push_back(folder);
+        }
+        if (!oldUserFolders.empty()) {
             const winlib::ActingAsShellUser asUser;
-            for (const std::string* folder : {&c.UserStartMenuDirEn, &c.UserStartMenuDir}) {
-                if (IsInsideUserProfile(*folder)) DeleteFolderTree(*folder);
+            const std::wstring profile = UserProfileFolder();
+            for (const std::string* folder : oldUserFolders) {
+                if (IsInsideUserProfile(*folder, profile)) DeleteFolderTree(*folder);
             }
         }
-        if (c.CommonProgramsDir != c.UserProgramsDir || IsInsideUserProfile(c.StartMenuDir)) {
+        if (winlib::EntryStands(c.StartMenuDir) &&
+            (c.CommonProgramsDir != c.UserProgramsDir || IsInsideUserProfile(c.StartMenuDir))) {
             DeleteFolderTree(c.StartMenuDir);
         }
         CreateDirectoryA(c.StartMenuDir.c_str(), nullptr);
-        // A Start-menu folder that is a link, or reached through one, gets no
-        // shortcuts where a user could have planted that link (the user's own
-        // Start menu, or a link a user owns), as a failed shortcut gets none:
-        // nothing is written through it. An administrator's link in the
-        // all-users Start menu is followed.
-        const bool startMenuOwn =
-            StartMenuTakesShortcuts(c.StartMenuDir, c.CommonProgramsDir == c.UserProgramsDir);
         CreateInstallFolder(c.InstallDir);
 
         // What follows the files runs within the pause after the last one
@@ -238,19 +241,27 @@ bool PerformInstallation(bool createDesktopShortcut) {
         struct Rest {
             const Utf16Text &name, &description;
             winlib::RegistryAccessor& registry;
-            bool startMenuOwn, createDesktopShortcut, ru, refused;
-        } rest = {name, description, registry, startMenuOwn, createDesktopShortcut, ru, false};
+            bool createDesktopShortcut, ru, refused;
+        } rest = {name, description, registry, createDesktopShortcut, ru, false};
         const auto finish = [](void* context) {
             Rest& r = *static_cast<Rest*>(context);
             const TSetupContext& c = SetupContext;
             try {
+                // A Start-menu folder that is a link, or reached through one,
+                // gets no shortcuts where a user could have planted that link
+                // (the user's own Start menu, or a link a user owns), as a
+                // failed shortcut gets none: nothing is written through it.
+                // An administrator's link in the all-users Start menu is
+                // followed. Looked at here, just before the shortcuts go in.
+                const bool startMenuOwn =
+                    StartMenuTakesShortcuts(c.StartMenuDir, c.CommonProgramsDir == c.UserProgramsDir);
                 const Utf16Text program = SystemText(c.InstallDir + c.ShortName + ".exe");
                 const Utf16Text startMenu = SystemText(c.StartMenuDir);
-                if (r.startMenuOwn) CreateShellLink(program, startMenu + r.name + ".lnk", "", r.description, 0);
+                if (startMenuOwn) CreateShellLink(program, startMenu + r.name + ".lnk", "", r.description, 0);
                 if (r.createDesktopShortcut) {
                     CreateShellLink(program, SystemText(c.CommonDesktopDir) + r.name + ".lnk", "", r.description, 0);
                 }
-                if (r.startMenuOwn) {
+                if (startMenuOwn) {
                     CreateShellLink(SystemText(c.InstallDir + kUninstallLinkTarget),
                                     startMenu + product::kUninstallLinkName.In(r.ru) + ".lnk", "", r.description, 0);
                 }
@@ -261,7 +272,7 @@ bool PerformInstallation(bool createDesktopShortcut) {
                     r.registry.SetRootKey(HKEY_LOCAL_MACHINE);
                     r.registry.DeleteKey(c.WowUninstallKey);
                 }
-                if (r.startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(r.ru) + ".url");
+                if (startMenuOwn) WriteInternetShortcut(startMenu + product::kWebsiteLinkName.In(r.ru) + ".url");
             } catch (const std::exception&) {
                 r.refused = true;
             }

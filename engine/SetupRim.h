@@ -28,6 +28,11 @@ bool FolderOfUninstallString(const std::string& value, std::string& folder);
 // Fills the folder fields of SetupContext and IsAdmin; False after showing
 // "No access to system registry".
 bool DiscoverFolders();
+// DiscoverFolders in two halves, for a start-up that looks before it may
+// speak: the look, which shows nothing and is False when the registry could
+// not be read, and the message that such a look owes the user.
+bool LookUpFolders();
+void ReportNoRegistryAccess();
 
 // Whether the user runs with administrator rights. A link-time seam: the
 // product asks the shell, a test build links a double.
@@ -46,6 +51,12 @@ void AtInstallStep(const char* step, const std::string& path);
 // plain steps (no "." or ".."): where a folder that the user's registry names
 // may be deleted from.
 bool IsInsideUserProfile(const std::string& folder);
+// The same against `profile`, the profile folder as UserProfileFolder told it
+// (empty: none, and nothing is inside), for several folders of one moment.
+bool IsInsideUserProfile(const std::string& folder, const std::wstring& profile);
+// The profile folder of the user the thread acts for; empty when the system
+// does not tell it.
+std::wstring UserProfileFolder();
 // Who owns an entry, as far as the system tells.
 enum class EntryOwner {
     Unknown,         // the owner could not be read

@@ -87,7 +87,7 @@ bool FolderOfUninstallString(const std::string& value, std::string& folder) {
     return true;
 }
 
-bool DiscoverFolders() {
+bool LookUpFolders() {
     TSetupContext& c = SetupContext;
     winlib::RegistryAccessor& registry = *c.Registry;
     try {
@@ -142,9 +142,16 @@ bool DiscoverFolders() {
         AddTrailingBackslash(c.InstallDir);
         return true;
     } catch (const winlib::RegistryError&) {
-        ShowErrorMessage("No access to system registry", "Нет доступа к системному реестру");
         return false;
     }
+}
+
+void ReportNoRegistryAccess() { ShowErrorMessage("No access to system registry", "Нет доступа к системному реестру"); }
+
+bool DiscoverFolders() {
+    if (LookUpFolders()) return true;
+    ReportNoRegistryAccess();
+    return false;
 }
 
 }  // namespace vq

@@ -22,6 +22,18 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool EntryStands(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 3 && name.back() == '\\') name.pop_back();
+    if (name.empty()) return false;
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileExW(SystemText(name).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                         nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
 static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsAbsolutePath(const std::string& path) {

@@ -13,6 +13,10 @@ namespace winlib {
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether anything stands under the name `path` (a final "\" allowed): a
+// file, a folder, or a link of either kind, seen as itself, dangling or not;
+// the name is looked up in its folder, never followed.
+bool EntryStands(const std::string& path);
 // True for a full path: a drive letter with ":\" ("C:\...") or a network
 // share ("\\server\share..."). A path relative to the current folder or to
 // the current folder of a drive ("C:games") is not.

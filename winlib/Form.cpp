@@ -246,6 +246,13 @@ void Form::Close() {
     if (window_) SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
+void Form::Dismiss() {
+    if (!window_) return;
+    dismissed_ = true;
+    Hide();
+    PostQuitMessage(0);
+}
+
 void Form::SetActiveControl(HWND control) {
     activeControl_ = control;
     if (window_ && GetActiveWindow() == window_) SetFocus(control);
@@ -253,7 +260,7 @@ void Form::SetActiveControl(HWND control) {
 
 void Form::RunMessageLoop() {
     if (!window_) return;
-    // Ends on the quit request that the form's destruction posts, and takes
+    // Ends on the quit request that the form's destruction (or Dismiss) posts, and takes
     // it, so that no later modal loop of the thread sees it.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -381,7 +388,9 @@ bool Form::HandleDialogKey(const MSG& message) {
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED && lParam) {
+            // A dismissed form acts on nothing: a click still queued for it
+            // when it was hidden, dispatched by a later loop, presses nothing.
+            if (HIWORD(wParam) == BN_CLICKED && lParam && !dismissed_) {
                 Click(LOWORD(wParam));
                 return 0;
             }
@@ -415,10 +424,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_CLOSE:
-            DestroyWindow(window_);
+            // Dismissed, the form goes only with its owner (a close request
+            // still queued would end some later loop of the thread).
+            if (!dismissed_) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
-            PostQuitMessage(0);
+            if (!dismissed_) PostQuitMessage(0);  // a dismissed form's loop has ended already
             return 0;
         default:
             break;

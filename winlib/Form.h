@@ -5,7 +5,8 @@
 // through the controls in tab order, Esc presses the Cancel button, Enter
 // presses the focused button or, when the focus is elsewhere, the Default
 // button. The focused control is kept while the form is inactive or hidden.
-// Closing the form destroys it and ends the message loop. The form and its
+// Closing the form destroys it and ends the message loop (dismissing it
+// hides it and ends the loop). The form and its
 // controls are Unicode windows (see Controls.h).
 // It does not scale, dock, stream or own menus; what the form does lives in the
 // derived class, which gets the clicks of its controls.
@@ -93,6 +94,9 @@ public:
     void Hide();
     // Closes the form: it is destroyed and its message loop ends.
     void Close();
+    // Hides the form and ends its message loop; the window lives on, hidden,
+    // until the form is destroyed, and its buttons press nothing any more.
+    void Dismiss();
     // The control that gets the focus when the form is (re)activated; gets it
     // at once when the form is active.
     void SetActiveControl(HWND control);
@@ -143,6 +147,7 @@ private:
 
     HWND activeControl_ = nullptr;
     bool inputCutOff_ = false;
+    bool dismissed_ = false;
     DWORD inputFrom_ = 0;             // message time from which input counts
     DWORD clickRunStart_ = 0;         // the first press of the current run of quick clicks
     DWORD lastPress_ = 0;             // the latest mouse press, its time and window

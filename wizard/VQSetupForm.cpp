@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "driver/Commons.h"
 #include "engine/FolderStanding.h"
@@ -342,7 +343,10 @@ void TSetupForm::NextBitBtnClick() {
     // changes; should the making fail half-way, what it made goes again.
     if (vq::CreateInstallFolder(folder)) {
         SetupContext.InstallConfirmed = true;
-        Close();
+        // Hidden at once, destroyed once the installation no longer waits
+        // for it (vq::DropWizard): its fifteen controls cost the first file
+        // several milliseconds to destroy.
+        Dismiss();
         return;
     }
     vq::RemoveFoldersMade();
@@ -426,17 +430,41 @@ bool BrowseForFolder(const std::string& prompt, std::string& selectedFolder, HWN
 
 namespace vq {
 
+namespace {
+
+// The wizard built ahead of the start-up's end, hidden; or a build that failed.
+std::unique_ptr<VQSetupForm::TSetupForm> builtWizard;
+bool wizardBuildFailed = false;
+
+}  // namespace
+
+void BuildWizard() {
+    if (builtWizard || wizardBuildFailed) return;
+    auto form = std::make_unique<VQSetupForm::TSetupForm>();
+    if (form->Create()) {
+        builtWizard = std::move(form);
+    } else {
+        wizardBuildFailed = true;  // what was made of it goes with `form`
+    }
+}
+
+void DropWizard() {
+    builtWizard.reset();
+    wizardBuildFailed = false;
+}
+
 void RunWizard() {
-    VQSetupForm::TSetupForm form;
-    if (!form.Create()) {
+    BuildWizard();
+    if (!builtWizard) {
+        wizardBuildFailed = false;
         // A picture or the system's rich edit missing: said, not a silent end.
         ShowErrorMessage("Can't open the setup window!", "Не удаётся открыть окно установки!");
         return;
     }
-    form.Show();
+    builtWizard->Show();
     // The progress window is made while the wizard waits for the user.
     vq::PrepareProgress();
-    form.RunMessageLoop();
+    builtWizard->RunMessageLoop();
 }
 
 }  // namespace vq

@@ -98,8 +98,15 @@ struct BrowseStart {
 
 namespace vq {
 
-// Creates the wizard as the application's main window and runs the message
-// loop until it closes.
+// Builds the wizard hidden: its window, controls and licence text, with no
+// taskbar button. A failed build is remembered for RunWizard to report.
+void BuildWizard();
+// Destroys the wizard that was built, shown or hidden (nothing when none is).
+void DropWizard();
+// Shows the wizard that BuildWizard made (building it now when none was) as
+// the application's main window and runs the message loop until it closes.
+// Cancelled or closed, the wizard is destroyed; confirmed with Next, it is
+// only hidden, and goes with DropWizard.
 void RunWizard();
 
 }  // namespace vq

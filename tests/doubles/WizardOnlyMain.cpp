@@ -32,6 +32,7 @@ void WriteWizardResult() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vq::RestrictDllSearch();  // before anything loads a library
+    vq::BeginPackageCheck();  // the file read and digested on threads of its own meanwhile
     winlib::EnterCommonControls6();  // before any window: common controls 6, from the system only
     vq::InitCommons();
     OleInitialize(nullptr);
@@ -39,6 +40,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         vq::RunWizard();
         WriteWizardResult();
     }
+    vq::DropWizard();
     OleUninitialize();
     vq::DoneCommons();
     return 0;

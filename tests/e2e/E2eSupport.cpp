@@ -232,6 +232,16 @@ std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::stri
     return box;
 }
 
+void ExpectBoxAlone(DWORD processId, const vqtest::MessageBoxInfo& box) {
+    for (const vqtest::WindowInfo& w : vqtest::TopLevelWindows(processId, false)) {
+        EXPECT_NE(w.className, "TSetupForm") << "a wizard window exists beside the message (visible: " << w.visible
+                                             << ")";
+        if (w.visible) {
+            EXPECT_EQ(w.handle, box.handle) << "shown beside the message: " << w.className;
+        }
+    }
+}
+
 bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs) {
     bool wentOn = false;
     vqtest::WaitUntil(

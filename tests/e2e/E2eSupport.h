@@ -78,6 +78,11 @@ std::string CaptureOutput(const std::string& commandLine, int timeoutMs = 30000)
 std::optional<vqtest::MessageBoxInfo> ExpectBox(DWORD processId, const std::string& caption,
                                                 const std::string& text, int timeoutMs = 15000);
 
+// Expects `box` to be the installer's only window while it shows a start-up
+// failure: nothing else of the process visible, and no window of the wizard
+// (class "TSetupForm") at all, shown or hidden.
+void ExpectBoxAlone(DWORD processId, const vqtest::MessageBoxInfo& box);
+
 // Whether the installer went on past its start-up checks: a window of its own
 // other than a message box appears, or it ends by itself having shown no box.
 bool WentOnPastStartup(vqtest::Process& installer, int timeoutMs = 15000);

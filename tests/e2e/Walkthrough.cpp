@@ -151,7 +151,9 @@ void InstallerRun::GoOnIntoOpenFolder(const std::function<void()>& beforeAnswer)
     ASSERT_FALSE(box->buttons.empty());
     if (beforeAnswer) beforeAnswer();
     vqtest::AnswerMessageBox(*box, box->buttons.front());  // Yes
-    vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000);
+    // Looked at every 2 ms: a caller that times what follows the answer (the
+    // peer benchmark's first file) starts looking as soon as the box is gone.
+    vqtest::WaitUntil([&] { return !IsWindow(box->handle); }, 5000, 2);
 }
 
 std::optional<vqtest::MessageBoxInfo> InstallerRun::WaitForClosingMessage(int timeoutMs) {

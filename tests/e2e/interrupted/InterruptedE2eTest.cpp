@@ -207,6 +207,7 @@ TEST_F(Interrupted, OneRunAtATime) {
             e2e::InstallerRun second(Installer());
             auto box = e2e::ExpectBox(second.Process().Id(), "Quonel", RunLockText());
             ASSERT_TRUE(box);
+            e2e::ExpectBoxAlone(second.Process().Id(), *box);
             vqtest::AnswerMessageBox(*box, box->buttons.at(0));
             EXPECT_EQ(second.WaitForEnd(), std::optional<DWORD>(0));
             EXPECT_EQ(e2e::FindWizard(second.Process().Id(), 0), nullptr);

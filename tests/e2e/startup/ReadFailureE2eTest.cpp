@@ -14,6 +14,7 @@ TEST(PackageRead, FailedReadEndsWithTheCheckMessage) {
                               e2e::RussianRun() ? "Не удаётся проверить файл пакета установки!"
                                                 : "Failed to check up the package file!");
     ASSERT_TRUE(box);
+    e2e::ExpectBoxAlone(installer.Id(), *box);
     ASSERT_TRUE(vqtest::AnswerMessageBox(*box, box->buttons.empty() ? "OK" : box->buttons.front()));
     EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0)) << "ends as after any failed check";
 }

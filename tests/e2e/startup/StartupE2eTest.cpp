@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "E2eSupport.h"
 #include "Walkthrough.h"
@@ -133,34 +134,44 @@ const Damage kDamages[] = {
     {"a tail of zeros that the certificate entry frames, without records", FrameTail},
 };
 
+// Each damaged copy is started twice: with a registry value that a folder
+// discovery would fail on with a message of its own (the check's message
+// must come before it, and alone), and with the registry intact, where the
+// wizard is built beside the check (nothing of it may exist while the
+// check's message shows).
 TEST(Integrity, DamagedCopiesShowOnlyTheDistortedMessage) {
     const auto original = e2e::ReadFileBytes(Installer());
     ASSERT_GT(original.size(), 100000u);
     const std::string folder = e2e::FreshTempFolder("vq-damaged");
-    // A folder discovery that ran would fail on this value with a message of
-    // its own; the damaged copies must stop before it.
-    e2e::SavedRegValue programs(HKEY_CURRENT_USER, kShellFolders, "Programs");
-    ASSERT_TRUE(BreakProgramsFolderValue());
 
     int index = 0;
-    for (const Damage& d : kDamages) {
-        SCOPED_TRACE(d.what);
-        auto copy = original;
-        d.apply(copy);
-        const std::string path = folder + "damaged" + std::to_string(index++) + ".exe";
-        ASSERT_TRUE(e2e::WriteFileBytes(path, copy));
-        Process installer;
-        ASSERT_TRUE(installer.Start(Quoted(path)));
-        auto box = e2e::ExpectBox(installer.Id(), "Quonel",
-                                  RussianRun() ? "Файл пакета установки искажён!\r\nВирус?"
-                                               : "The package file has been distorted!\r\nVirus?");
-        if (!box) {
-            installer.Kill();
-            continue;
+    for (const bool registryBroken : {true, false}) {
+        SCOPED_TRACE(registryBroken ? "registry value broken" : "registry intact");
+        std::optional<e2e::SavedRegValue> programs;
+        if (registryBroken) {
+            programs.emplace(HKEY_CURRENT_USER, kShellFolders, "Programs");
+            ASSERT_TRUE(BreakProgramsFolderValue());
         }
-        vqtest::AnswerMessageBox(*box, box->buttons.empty() ? "OK" : box->buttons[0]);
-        EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0)) << "ends after the one message";
-        installer.Kill();
+        for (const Damage& d : kDamages) {
+            SCOPED_TRACE(d.what);
+            auto copy = original;
+            d.apply(copy);
+            const std::string path = folder + "damaged" + std::to_string(index++) + ".exe";
+            ASSERT_TRUE(e2e::WriteFileBytes(path, copy));
+            Process installer;
+            ASSERT_TRUE(installer.Start(Quoted(path)));
+            auto box = e2e::ExpectBox(installer.Id(), "Quonel",
+                                      RussianRun() ? "Файл пакета установки искажён!\r\nВирус?"
+                                                   : "The package file has been distorted!\r\nVirus?");
+            if (!box) {
+                installer.Kill();
+                continue;
+            }
+            e2e::ExpectBoxAlone(installer.Id(), *box);
+            vqtest::AnswerMessageBox(*box, box->buttons.empty() ? "OK" : box->buttons[0]);
+            EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0)) << "ends after the one message";
+            installer.Kill();
+        }
     }
     e2e::RemoveTree(folder);
 }
@@ -194,6 +205,7 @@ TEST(Integrity, SignedCopyPassesAndASignedCopyChangedAfterwardsFails) {
         auto box = e2e::ExpectBox(installer.Id(), "Quonel",
                                   RussianRun() ? "Файл пакета установки искажён!\r\nВирус?"
                                                : "The package file has been distorted!\r\nVirus?");
+        if (box) e2e::ExpectBoxAlone(installer.Id(), *box);
         if (box) vqtest::AnswerMessageBox(*box, box->buttons[0]);
         EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
         installer.Kill();
@@ -209,6 +221,7 @@ TEST(Rights, NonAdministratorIsRefusedAfterFolderDiscoveryAndNothingIsInstalled)
                                   RussianRun() ? "У Вас нет права устанавливать программы!"
                                                : "You have no right to install applications!");
         ASSERT_TRUE(box);
+        e2e::ExpectBoxAlone(installer.Id(), *box);
         vqtest::AnswerMessageBox(*box, box->buttons[0]);
         EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
     }
@@ -222,6 +235,7 @@ TEST(Rights, NonAdministratorIsRefusedAfterFolderDiscoveryAndNothingIsInstalled)
     ASSERT_TRUE(installer.Start(Quoted(noAdmin)));
     auto box = e2e::ExpectBox(installer.Id(), "Quonel",
                               RussianRun() ? "Нет доступа к системному реестру" : "No access to system registry");
+    if (box) e2e::ExpectBoxAlone(installer.Id(), *box);
     if (box) vqtest::AnswerMessageBox(*box, box->buttons[0]);
     EXPECT_EQ(installer.Wait(10000), std::optional<DWORD>(0));
     installer.Kill();

@@ -234,6 +234,48 @@ TEST_F(Registration, FailedFileRunStopsBeforeTheShortcutsWithoutAMessage) {
     EXPECT_FALSE(Exists(c.CommonDesktopDir + "Quonel.lnk"));
 }
 
+// The old Start-menu folders go where something stands under their names,
+// once each when the English and the Russian names are one, and nothing is
+// made where nothing stood.
+TEST_F(Registration, OldStartMenuFoldersGoWhereTheyStand) {
+    struct Case {
+        const char* what;
+        bool oneName;                 // the English name is the Russian one
+        bool userRu, userEn, common;  // an old folder (with a stale shortcut) stands there
+    };
+    const Case cases[] = {
+        {"one name, its folder there", true, true, true, false},
+        {"one name, nothing there", true, false, false, false},
+        {"two names, only the English one there", false, false, true, false},
+        {"two names, only the Russian one there", false, true, false, false},
+        {"two names, both there, and the all-users folder", false, true, true, true},
+    };
+    auto& c = vq::SetupContext;
+    const std::string ru = c.UserStartMenuDir;
+    const std::string en = c.UserStartMenuDirEn;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.UserStartMenuDir = ru;
+        c.UserStartMenuDirEn = k.oneName ? ru : en;
+        for (const auto& [stands, folder] : {std::pair{k.userRu, ru}, std::pair{k.userEn, c.UserStartMenuDirEn},
+                                             std::pair{k.common, c.StartMenuDir}}) {
+            if (!stands) continue;
+            CreateDirectoryA(folder.c_str(), nullptr);
+            std::ofstream(folder + "stale.lnk") << "old";
+        }
+        c.InstallFileList = "";  // the run stops after the Start menu, before any file
+        vqtest::BoxAnswerer answerer({});
+        EXPECT_FALSE(vq::PerformInstallation(false));
+        EXPECT_TRUE(answerer.Finish().empty());
+        EXPECT_FALSE(Exists(ru));
+        EXPECT_FALSE(Exists(en));
+        EXPECT_TRUE(Exists(c.StartMenuDir));
+        EXPECT_FALSE(Exists(c.StartMenuDir + "stale.lnk"));
+        vq::DeleteFolderTree(c.StartMenuDir);
+        vq::DeleteFolderTree(c.InstallDir);
+    }
+}
+
 // The target a saved shell link names; empty when it cannot be read.
 std::wstring LinkTarget(const std::wstring& link) {
     winlib::ComPtr<IShellLinkW> shell;
