@@ -148,7 +148,7 @@ for r in $(seq 1 "$rounds"); do
   # the same file, in a process of its own as in the installer.
   if [ -f "$writer" ]; then
     sync
-    wine "$writer" "Z:${payload//\//\\}" 'C:\WriteBench' 1 "$results" >>"$log" 2>&1 || true
+    wine "$writer" "Z:${payload//\//\\}" 'C:\WriteBench' 1 "$results" "$r" >>"$log" 2>&1 || true
   fi
   # A walk of ours, not counted: when each file's status line and bar change.
   if [ "$ours_ok" = 1 ]; then

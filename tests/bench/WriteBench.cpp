@@ -1,8 +1,11 @@
 // Benchmark of the writing of each payload file: ExtractResourceFile, as the
 // installation run calls it, against CopyFileA of the same file from the
-// payload folder, in one process, alternating which of the two goes first,
-// each into a fresh folder on the same filesystem.
-//   vq_bench_write PAYLOAD WORK ROUNDS [RESULTS]
+// payload folder, in one process, alternating from round to round which of
+// the two goes first (the second writes while the first one's pages are
+// still being written out), each into a fresh folder on the same filesystem.
+//   vq_bench_write PAYLOAD WORK ROUNDS [RESULTS [FIRST_ROUND]]
+// FIRST_ROUND numbers the first round (default 0), so that runs of one round
+// each, one process a round, alternate too.
 // Prints per file the median times and their ratio; with RESULTS, appends
 // "write.copy.FILE ms" and "write.ours.FILE ms" lines for every round.
 #include <windows.h>
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     vq::AddTrailingBackslash(work);
     const int rounds = std::max(1, std::atoi(argv[3]));
     FILE* results = argc > 4 ? std::fopen(argv[4], "a") : nullptr;
+    const int firstRound = argc > 5 ? std::atoi(argv[5]) : 0;
     const std::string copies = work + "copy\\", ours = work + "ours\\";
     CreateDirectoryA(work.c_str(), nullptr);
     for (const vqpayload::File& file : kFiles) bench::PlainRead(payload + file.name);
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < std::size(kFiles); ++i) {
             const vq::FileListEntry entry = vq::DeriveFileListEntry(kFiles[i].name, ours);
             for (int k = 0; k < 2; ++k) {
-                const bool copyTurn = (k == 0) == (r % 2 == 0);
+                const bool copyTurn = (k == 0) == ((firstRound + r) % 2 == 0);
                 const double t0 = bench::NowMs();
                 if (copyTurn) {
                     if (!CopyFileA((payload + kFiles[i].name).c_str(), (copies + kFiles[i].name).c_str(), FALSE)) {
