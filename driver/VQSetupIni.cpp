@@ -157,13 +157,6 @@ void ShowRunLockRefusal(winlib::LockTake taken) {
 
 }  // namespace
 
-bool TakeRunLock() {
-    const winlib::LockTake taken = TryRunLock();
-    if (taken == winlib::LockTake::Taken) return true;
-    ShowRunLockRefusal(taken);
-    return false;
-}
-
 bool AskLanguageQuestion() {
     const winlib::Utf16Text text = "The " + winlib::OwnText(SetupContext.ProgramNameEn) +
                                    " is a Russian-language program.\r\nCan you read the following line?\r\n"

@@ -31,10 +31,6 @@ bool PrepareSetup();
 // Whether a copy of the installed program runs, told by its named mapping.
 bool IsProgramRunning();
 
-// Takes the lock that one installation or removal at a time holds; false
-// after saying that another one runs.
-bool TakeRunLock();
-
 // The question asked on a locale that is not Cyrillic; True for Yes.
 bool AskLanguageQuestion();
 

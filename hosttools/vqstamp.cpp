@@ -29,23 +29,43 @@ uint32_t Read32(const std::vector<uint8_t>& file, size_t at) {
 
 void Write32(std::vector<uint8_t>& file, size_t at, uint32_t value) { std::memcpy(&file[at], &value, 4); }
 
+// Where a 32-bit image's headers lie in the file.
+struct ImageHeaders {
+    size_t nt = 0;            // the PE signature
+    size_t optional = 0;      // the optional header
+    size_t sectionTable = 0;
+    unsigned sections = 0;
+};
+
+enum class HeadersFound { Yes, NoPeHeader, Not32Bit, SectionTableOutside };
+
+HeadersFound FindImageHeaders(const std::vector<uint8_t>& file, ImageHeaders& headers) {
+    if (file.size() < 0x40) return HeadersFound::NoPeHeader;
+    headers.nt = Read32(file, 0x3C);
+    if (headers.nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, headers.nt) != 0x00004550) {
+        return HeadersFound::NoPeHeader;
+    }
+    headers.optional = headers.nt + 24;
+    if (file[headers.optional] != 0x0B || file[headers.optional + 1] != 0x01) return HeadersFound::Not32Bit;
+    headers.sections = file[headers.nt + 6] | (file[headers.nt + 7] << 8);
+    headers.sectionTable = headers.optional + (file[headers.nt + 20] | (file[headers.nt + 21] << 8));
+    if (headers.sectionTable + 40 * headers.sections > file.size()) return HeadersFound::SectionTableOutside;
+    return HeadersFound::Yes;
+}
+
 // Finds the load-configuration structure through its locator record (its
 // address at the preferred base) and enters it as data directory 10. A file
 // without a locator is left as it is unless the locator is `required`. False,
 // with the reason printed, when the record or the structure is not where a
 // 32-bit image can hold it.
 bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name, bool required) {
-    if (file.size() < 0x40) return false;
-    const size_t nt = Read32(file, 0x3C);
-    if (nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, nt) != 0x00004550) return false;
-    const size_t optional = nt + 24;
-    if (file[optional] != 0x0B || file[optional + 1] != 0x01) {
-        std::fprintf(stderr, "vqstamp: %s is no 32-bit image\n", name);
-        return false;
-    }
-    const unsigned sections = file[nt + 6] | (file[nt + 7] << 8);
-    const size_t sectionTable = optional + (file[nt + 20] | (file[nt + 21] << 8));
-    if (Read32(file, optional + 92) <= 10 || sectionTable + 40 * sections > file.size()) return false;
+    ImageHeaders headers;
+    const HeadersFound found32 = FindImageHeaders(file, headers);
+    if (found32 == HeadersFound::Not32Bit) std::fprintf(stderr, "vqstamp: %s is no 32-bit image\n", name);
+    if (found32 != HeadersFound::Yes) return false;
+    const size_t optional = headers.optional, sectionTable = headers.sectionTable;
+    const unsigned sections = headers.sections;
+    if (Read32(file, optional + 92) <= 10) return false;
     // The resources may carry other programs (the installer carries the
     // uninstaller) with locators of their own: those are not this image's.
     size_t resourcesStart = 0, resourcesEnd = 0;
@@ -95,10 +115,6 @@ bool EnterLoadConfig(std::vector<uint8_t>& file, const char* name, bool required
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr size_t kPage = 4096;
 
 // Moves the resource section's raw data to a page boundary in the file: the
@@ -117,13 +133,19 @@ bool PlaceResourcesOnPage(std::vector<uint8_t>& file, const char* name) {
         return false;
     };
     if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return refuse("no MZ header");
-    const size_t nt = Read32(file, 0x3C);
-    if (nt + 24 + 96 + 16 * 8 > file.size() || Read32(file, nt) != 0x00004550) return refuse("no PE header");
-    const size_t optional = nt + 24;
-    if (file[optional] != 0x0B || file[optional + 1] != 0x01) return refuse("no 32-bit image");
-    const unsigned sections = file[nt + 6] | (file[nt + 7] << 8);
-    const size_t sectionTable = optional + (file[nt + 20] | (file[nt + 21] << 8));
-    if (sectionTable + 40 * sections > file.size()) return refuse("the section table lies beyond the file");
+    ImageHeaders headers;
+    switch (FindImageHeaders(file, headers)) {
+        case HeadersFound::Yes:
+            break;
+        case HeadersFound::NoPeHeader:
+            return refuse("no PE header");
+        case HeadersFound::Not32Bit:
+            return refuse("no 32-bit image");
+        case HeadersFound::SectionTableOutside:
+            return refuse("the section table lies beyond the file");
+    }
+    const size_t nt = headers.nt, optional = headers.optional, sectionTable = headers.sectionTable;
+    const unsigned sections = headers.sections;
     const uint32_t fileAlignment = Read32(file, optional + 36);
     if (fileAlignment < 512 || kPage % fileAlignment != 0) return refuse("the file alignment does not divide a page");
     if (Read32(file, nt + 12) != 0 || Read32(file, nt + 16) != 0) return refuse("the file holds a symbol table");
@@ -161,10 +183,6 @@ bool PlaceResourcesOnPage(std::vector<uint8_t>& file, const char* name) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The PE checksum as the image loader computes it: the file's 16-bit words
 // summed with end-around carry, the checksum field itself counted as zero,
 // plus the file's length. The linker's value no longer holds once the stamp
@@ -179,10 +197,6 @@ uint32_t PeChecksum(const std::vector<uint8_t>& file, size_t field) {
     }
     return sum + static_cast<uint32_t>(file.size());
 }
-
-}  // namespace
-
-namespace {
 
 void SetChecksum(std::vector<uint8_t>& file) {
     uint32_t peHeader = 0;

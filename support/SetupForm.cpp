@@ -263,25 +263,25 @@ void PrepareProgress() {
 
 namespace {
 
-// `maximum` < 0: the bar is left as it is.
+// The bar at 0 of 0..maximum; `maximum` < 0 leaves it as it is.
+void StartBar(int maximum) {
+    if (maximum < 0) return;
+    SetPosition(0);
+    SetMaximum(maximum);
+}
+
 void ShowWithRange(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum) {
     // A window made ahead of time is waited for and then shown like one shown before.
     if (!WindowCreated.load(std::memory_order_acquire) && SetupContext.ProgressWindow) AwaitCreation();
-    if (WindowCreated.load(std::memory_order_acquire)) {
-        SetTitle(title);
-        SetStatusText(text);
-        if (maximum >= 0) {
-            SetPosition(0);
-            SetMaximum(maximum);
-        }
-        PlaceAtCentre(SWP_SHOWWINDOW);
+    if (!WindowCreated.load(std::memory_order_acquire)) {
+        if (StartWindowThread(title, text, false)) AwaitCreation();
+        StartBar(maximum);
         return;
     }
-    if (StartWindowThread(title, text, false)) AwaitCreation();
-    if (maximum >= 0) {
-        SetPosition(0);
-        SetMaximum(maximum);
-    }
+    SetTitle(title);
+    SetStatusText(text);
+    StartBar(maximum);
+    PlaceAtCentre(SWP_SHOWWINDOW);
 }
 
 }  // namespace
