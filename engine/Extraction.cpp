@@ -207,12 +207,31 @@ void ExtractResourceFile(const std::string& resourceName, const std::string& res
             }
         }
     }
-    if (failed) {
-        ShowErrorMessage("Can't install file " + winlib::SystemText(targetPath),
-                         "Не удается установить файл " + winlib::SystemText(targetPath));
-    }
+    if (failed) ReportFileNotInstalled(targetPath);
     // After the question the window comes back, its caption and status line blank.
     if (older) ShowProgress("", "");
+}
+
+AheadWrite WriteNewResourceFile(const std::string& resourceName, const std::string& resourceType,
+                                const std::string& targetPath) {
+    const winlib::ModuleResource resource(resourceName, resourceType);
+    if (!resource.Valid()) return AheadWrite::Left;
+    RemoveStaleCopy(TempFileNameFor(targetPath));
+    if (FileExists(targetPath)) return AheadWrite::Left;
+    switch (WriteWholeFile(targetPath, resource.Data(), resource.Size(), false)) {
+        case WriteResult::Written:
+            return AheadWrite::Written;
+        case WriteResult::Failed:
+            return AheadWrite::Failed;
+        case WriteResult::NameTaken:
+            break;
+    }
+    return AheadWrite::Left;
+}
+
+void ReportFileNotInstalled(const std::string& targetPath) {
+    ShowErrorMessage("Can't install file " + winlib::SystemText(targetPath),
+                     "Не удается установить файл " + winlib::SystemText(targetPath));
 }
 
 }  // namespace vq

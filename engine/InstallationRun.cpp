@@ -5,12 +5,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "driver/Commons.h"
 #include "product/Product.h"
 #include "support/SetupForm.h"
 #include "winlib/Folders.h"
+#include "winlib/Thread.h"
 
 namespace vq {
 
@@ -48,6 +51,34 @@ void WaitForInstalledFile(const FileListEntry& entry, void (*work)(void*) = null
         if (FileExists(entry.TargetPath)) return;
     }
 }
+
+// The next file of the list, written on a thread of its own while the run
+// pauses after the file before it: the pauses are the run's own, and the bar
+// still moves only once the file it counts is written. Only a file under
+// whose name nothing stands goes ahead; any other (a replacement, with its
+// version check and question) and every message wait for the file's own step.
+class FileWriter : public winlib::Thread {
+public:
+    explicit FileWriter(FileListEntry entry) : entry_(std::move(entry)) {}
+    ~FileWriter() override { WaitFor(); }
+    const std::string& Target() const { return entry_.TargetPath; }
+    // After WaitFor.
+    AheadWrite Outcome() const { return outcome_; }
+
+protected:
+    void Execute() override {
+        try {
+            AtInstallStep("file", entry_.TargetPath);
+            outcome_ = WriteNewResourceFile(entry_.ResourceName, entry_.ResourceType, entry_.TargetPath);
+        } catch (...) {
+            outcome_ = AheadWrite::Left;  // the file's own step tries it, and reports what fails
+        }
+    }
+
+private:
+    const FileListEntry entry_;
+    AheadWrite outcome_ = AheadWrite::Left;
+};
 
 }  // namespace
 
@@ -101,19 +132,37 @@ bool InstallFiles(void (*afterLastFile)(void*), void* context) {
         }
     }
 
+    std::unique_ptr<FileWriter> ahead;  // the next file, when it is being written during the pause
     for (int i = 1; i <= count; ++i) {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
         SetStatusText(winlib::SystemText(entry.TargetPath));
         if (entry.TargetPath != uninstallerWritten) {
-            AtInstallStep("file", entry.TargetPath);
-            ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+            AheadWrite written = AheadWrite::Left;
+            if (ahead && ahead->Target() == entry.TargetPath) {
+                ahead->WaitFor();
+                written = ahead->Outcome();
+            } else {
+                AtInstallStep("file", entry.TargetPath);
+            }
+            ahead.reset();
+            if (written == AheadWrite::Failed) {
+                ReportFileNotInstalled(entry.TargetPath);
+            } else if (written == AheadWrite::Left) {
+                ExtractResourceFile(entry.ResourceName, entry.ResourceType, entry.TargetPath, true);
+            }
         }
         SetPosition(i);
-        if (i == count) {
-            WaitForInstalledFile(entry, afterLastFile, context);
-        } else {
+        if (i < count) {
+            const size_t nextEnd = list.find(';', end + 1);
+            FileListEntry next = DeriveFileListEntry(list.substr(end + 1, nextEnd - end - 1), c.InstallDir);
+            if (next.TargetPath != uninstallerWritten && next.TargetPath != entry.TargetPath) {
+                ahead = std::make_unique<FileWriter>(std::move(next));
+                if (!ahead->Start()) ahead.reset();
+            }
             WaitForInstalledFile(entry);
+        } else {
+            WaitForInstalledFile(entry, afterLastFile, context);
         }
         list.erase(0, end + 1);
     }

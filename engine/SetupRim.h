@@ -164,6 +164,22 @@ std::string TempFileNameFor(const std::string& path);
 void ExtractResourceFile(const std::string& resourceName, const std::string& resourceType,
                          const std::string& targetPath, bool guard);
 
+// How WriteNewResourceFile ended.
+enum class AheadWrite {
+    Written,  // the file is there, whole
+    Failed,   // it could not be written whole, and what was written is gone again; nothing reported
+    Left,     // nothing written: something stands under the name, or the resource is missing
+};
+// The part of ExtractResourceFile for a target under whose name nothing
+// stands, without a message: a stale temporary copy beside it goes, and the
+// resource is written where no name exists yet. What it leaves is for
+// ExtractResourceFile, at the file's own step; a failure for
+// ReportFileNotInstalled. Safe on any thread while no other write runs.
+AheadWrite WriteNewResourceFile(const std::string& resourceName, const std::string& resourceType,
+                                const std::string& targetPath);
+// "Can't install file ..." for `targetPath`.
+void ReportFileNotInstalled(const std::string& targetPath);
+
 // ---- Installation run ----
 
 // What one entry of InstallFileList stands for.

@@ -111,6 +111,50 @@ TEST_F(InstallRun, MissingResourceIsReportedAfterTheWaitAndTheRunGoesOn) {
     EXPECT_EQ(unittest::ReadProgress().position, 3);
 }
 
+// A file's question or failure comes at the file's own step, whatever of it
+// was tried during the pause before: the status line names the file and the
+// bar has not counted it yet. The run then goes on with the files after it.
+TEST_F(InstallRun, EachFilesMessageComesAtItsOwnStep) {
+    struct Case {
+        const char* what;
+        std::string file;                  // the file the message is about
+        std::string installed;             // what stands there before the run ("" for nothing)
+        std::vector<std::string> answers;  // to the boxes, in order
+        std::string caption;               // of the first box
+        size_t boxes;
+        bool progressVisible;
+    };
+    const std::string programName =
+        Shown(vq::SetupContext.RussianLocale ? vq::SetupContext.ProgramName : vq::SetupContext.ProgramNameEn);
+    const Case cases[] = {
+        // Nowhere to write it: the write fails, and is reported after the
+        // wait once more (by resource name).
+        {"its folder is missing", folder_ / "missing\\vqy.pak", "", {}, programName, 2, true},
+        // Installed and newer: the question, with the window hidden; No keeps it.
+        {"a newer one is installed", folder_ / "pak299.pak", enginetest::PakBytes(300), {enginetest::NoLabel()},
+         vq::SetupContext.RussianLocale ? Shown("Резонный вопрос") : "Sound question", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.installed.empty()) enginetest::WriteAll(c.file, c.installed);
+        vq::SetupContext.InstallFileList = "vqn.pak;" + c.file + ";vqq.pak;";
+        enginetest::BoxWatcher watcher(c.answers);
+        EXPECT_TRUE(vq::InstallFiles());
+        const auto boxes = watcher.Finish();
+        ASSERT_EQ(boxes.size(), c.boxes);
+        EXPECT_EQ(boxes[0].box.caption, c.caption);
+        EXPECT_NE(boxes[0].box.text.find(c.file), std::string::npos) << boxes[0].box.text;
+        EXPECT_EQ(boxes[0].status, c.file) << "shown at the file's own step";
+        EXPECT_EQ(boxes[0].position, 1) << "before the bar counts it";
+        EXPECT_EQ(boxes[0].progressVisible, c.progressVisible);
+        EXPECT_EQ(enginetest::ReadAll(c.file), c.installed) << "left as it was";
+        EXPECT_TRUE(enginetest::FileExists(folder_ / "vqq.pak")) << "the run went on";
+        EXPECT_EQ(unittest::ReadProgress().position, 3);
+        DeleteFileA((folder_ / "vqn.pak").c_str());
+        DeleteFileA((folder_ / "vqq.pak").c_str());
+    }
+}
+
 // The work after the last file runs once, with every file written and the
 // progress window still showing the last one at the full bar, within the
 // pause after it, before the window is hidden.

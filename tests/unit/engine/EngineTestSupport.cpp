@@ -75,16 +75,25 @@ std::string YesLabel() { return vq::SetupContext.RussianLocale ? unittest::Shown
 std::string NoLabel() { return vq::SetupContext.RussianLocale ? unittest::Shown("Нет") : "No"; }
 BoxWatcher::BoxWatcher(std::vector<std::string> answers, int timeoutMs)
     : answerer_(std::move(answers), timeoutMs, [this](const vqtest::MessageBoxInfo&) {
-          const HWND progress = unittest::FindProgressWindow();
+          const unittest::ProgressView view = unittest::ReadProgress();
           std::lock_guard<std::mutex> lock(mutex_);
-          progressVisible_.push_back(progress && IsWindowVisible(progress));
+          progress_.push_back(view);
       }) {}
 
 std::vector<BoxWatcher::Seen> BoxWatcher::Finish() {
     const std::vector<vqtest::MessageBoxInfo> boxes = answerer_.Finish();
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Seen> seen;
-    for (size_t i = 0; i < boxes.size(); ++i) seen.push_back({boxes[i], i < progressVisible_.size() && progressVisible_[i]});
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        Seen s;
+        s.box = boxes[i];
+        if (i < progress_.size()) {
+            s.progressVisible = progress_[i].window && progress_[i].visible;
+            s.status = progress_[i].statusText;
+            s.position = progress_[i].position;
+        }
+        seen.push_back(s);
+    }
     return seen;
 }
 

@@ -43,19 +43,22 @@ std::string YesLabel();
 std::string NoLabel();
 
 // Answers this process's message boxes as vqtest::BoxAnswerer does, noting for
-// each box whether the progress window was visible when it appeared.
+// each box whether the progress window was visible when it appeared, and its
+// status line and bar then.
 class BoxWatcher {
 public:
     struct Seen {
         vqtest::MessageBoxInfo box;
         bool progressVisible = false;
+        std::string status;
+        int position = -1;
     };
     explicit BoxWatcher(std::vector<std::string> answers = {}, int timeoutMs = 30000);
     std::vector<Seen> Finish();
 
 private:
     std::mutex mutex_;
-    std::vector<bool> progressVisible_;  // one per box, in order
+    std::vector<unittest::ProgressView> progress_;  // one per box, in order
     vqtest::BoxAnswerer answerer_;       // last: it starts answering at once
 };
 
