@@ -9,6 +9,7 @@
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "product/Product.h"
+#include "support/SetupForm.h"
 #include "winlib/FolderRights.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/SafeDelete.h"
@@ -101,6 +102,7 @@ bool ComesProtected(const std::string& installDir) {
 
 bool AskGoOn(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText) {
     constexpr UINT style = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST;
+    WithdrawProgressAhead();
     if (SetupContext.RussianLocale) {
         return MessageBoxExW(nullptr, russianText.c_str(), winlib::OwnText(SetupContext.ProgramName).c_str(), style,
                              RussianBoxLanguage) == IDYES;

@@ -5,9 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "driver/Commons.h"
 #include "product/Product.h"
@@ -52,32 +50,73 @@ void WaitForInstalledFile(const FileListEntry& entry, void (*work)(void*) = null
     }
 }
 
-// The next file of the list, written on a thread of its own while the run
+// Writes the next file of the list on a thread of its own while the run
 // pauses after the file before it: the pauses are the run's own, and the bar
 // still moves only once the file it counts is written. Only a file under
 // whose name nothing stands goes ahead; any other (a replacement, with its
 // version check and question) and every message wait for the file's own step.
-class FileWriter : public winlib::Thread {
+// One thread serves the whole run, one file at a time.
+class AheadWriter : public winlib::Thread {
 public:
-    explicit FileWriter(FileListEntry entry) : entry_(std::move(entry)) {}
-    ~FileWriter() override { WaitFor(); }
-    const std::string& Target() const { return entry_.TargetPath; }
-    // After WaitFor.
-    AheadWrite Outcome() const { return outcome_; }
+    AheadWriter()
+        : work_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~AheadWriter() override { Stop(); }
+    // Ends the thread, once the write begun has finished.
+    void Stop() {
+        if (!started_) return;
+        if (busy_) Finish();
+        stopping_ = true;
+        SetEvent(work_.Get());
+        WaitFor();
+        started_ = false;
+        refused_ = true;  // no thread again for this run
+    }
+    // Begins writing `entry`; false when no thread can (the file then waits for its own step).
+    bool Begin(const FileListEntry& entry) {
+        if (!work_ || !done_ || refused_) return false;
+        if (!started_) {
+            started_ = Start(kStackReserve);
+            refused_ = !started_;
+            if (!started_) return false;
+        }
+        entry_ = entry;
+        busy_ = true;
+        SetEvent(work_.Get());
+        return true;
+    }
+    // The target of the write begun and not yet finished; empty when none is.
+    std::string Pending() const { return busy_ ? entry_.TargetPath : std::string(); }
+    // Waits for the write begun.
+    AheadWrite Finish() {
+        WaitForSingleObject(done_.Get(), INFINITE);
+        busy_ = false;
+        return outcome_;
+    }
 
 protected:
     void Execute() override {
-        try {
-            AtInstallStep("file", entry_.TargetPath);
-            outcome_ = WriteNewResourceFile(entry_.ResourceName, entry_.ResourceType, entry_.TargetPath);
-        } catch (...) {
-            outcome_ = AheadWrite::Left;  // the file's own step tries it, and reports what fails
+        for (;;) {
+            WaitForSingleObject(work_.Get(), INFINITE);
+            if (stopping_) return;
+            try {
+                AtInstallStep("file", entry_.TargetPath);
+                outcome_ = WriteNewResourceFile(entry_.ResourceName, entry_.ResourceType, entry_.TargetPath);
+            } catch (...) {
+                outcome_ = AheadWrite::Left;  // the file's own step tries it, and reports what fails
+            }
+            SetEvent(done_.Get());
         }
     }
 
 private:
-    const FileListEntry entry_;
+    static constexpr unsigned kStackReserve = 256 << 10;
+    // Handed over through the two events: written by one side before it sets one, read by the other after.
+    FileListEntry entry_;
     AheadWrite outcome_ = AheadWrite::Left;
+    bool stopping_ = false;
+    // The run's thread only.
+    bool started_ = false, refused_ = false, busy_ = false;
+    winlib::Handle work_, done_;
 };
 
 }  // namespace
@@ -113,15 +152,33 @@ bool WriteUninstallerFirst() {
     return true;
 }
 
+namespace {
+
+int FilesListed() {
+    const std::string& list = SetupContext.InstallFileList;
+    return static_cast<int>(std::count(list.begin(), list.end(), ';'));
+}
+
+winlib::Utf16Text RunTitle() {
+    const TSetupContext& c = SetupContext;
+    return winlib::OwnText(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
+                                           : c.ProgramNameEn + " " + c.VersionText + " files copying...");
+}
+
+}  // namespace
+
+void ShowInstallationAhead() {
+    const int count = FilesListed();
+    if (count > 0) ShowProgressAhead(RunTitle(), count);
+}
+
 bool InstallFiles(void (*afterLastFile)(void*), void* context) {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;
-    const int count = static_cast<int>(std::count(list.begin(), list.end(), ';'));
+    const int count = FilesListed();
     if (count == 0) return false;
 
-    ShowProgress(winlib::OwnText(c.RussianLocale ? "Установка файлов " + c.ProgramName + " " + c.VersionText
-                                                 : c.ProgramNameEn + " " + c.VersionText + " files copying..."),
-                 "", count);
+    ShowProgress(RunTitle(), "", count);
 
     if (list.find(".lng;") != std::string::npos) {
         const std::string folder = c.InstallDir + product::kLanguageFolder + "\\";
@@ -132,20 +189,19 @@ bool InstallFiles(void (*afterLastFile)(void*), void* context) {
         }
     }
 
-    std::unique_ptr<FileWriter> ahead;  // the next file, when it is being written during the pause
+    AheadWriter ahead;  // the next file, written during the pause before its step
     for (int i = 1; i <= count; ++i) {
         const size_t end = list.find(';');
         const FileListEntry entry = DeriveFileListEntry(list.substr(0, end), c.InstallDir);
         SetStatusText(winlib::SystemText(entry.TargetPath));
         if (entry.TargetPath != uninstallerWritten) {
             AheadWrite written = AheadWrite::Left;
-            if (ahead && ahead->Target() == entry.TargetPath) {
-                ahead->WaitFor();
-                written = ahead->Outcome();
+            if (ahead.Pending() == entry.TargetPath) {
+                written = ahead.Finish();
             } else {
+                if (!ahead.Pending().empty()) ahead.Finish();  // one write at a time
                 AtInstallStep("file", entry.TargetPath);
             }
-            ahead.reset();
             if (written == AheadWrite::Failed) {
                 ReportFileNotInstalled(entry.TargetPath);
             } else if (written == AheadWrite::Left) {
@@ -155,13 +211,11 @@ bool InstallFiles(void (*afterLastFile)(void*), void* context) {
         SetPosition(i);
         if (i < count) {
             const size_t nextEnd = list.find(';', end + 1);
-            FileListEntry next = DeriveFileListEntry(list.substr(end + 1, nextEnd - end - 1), c.InstallDir);
-            if (next.TargetPath != uninstallerWritten && next.TargetPath != entry.TargetPath) {
-                ahead = std::make_unique<FileWriter>(std::move(next));
-                if (!ahead->Start()) ahead.reset();
-            }
+            const FileListEntry next = DeriveFileListEntry(list.substr(end + 1, nextEnd - end - 1), c.InstallDir);
+            if (next.TargetPath != uninstallerWritten && next.TargetPath != entry.TargetPath) ahead.Begin(next);
             WaitForInstalledFile(entry);
         } else {
+            ahead.Stop();  // within the last pause, not after it
             WaitForInstalledFile(entry, afterLastFile, context);
         }
         list.erase(0, end + 1);

@@ -4,12 +4,13 @@
 
 namespace winlib {
 
-bool Thread::Start() {
+bool Thread::Start(unsigned stackReserve) {
     // Null when none is active; held (counted) until the thread has activated it.
     if (!GetCurrentActCtx(&activationContext_)) activationContext_ = nullptr;
     // Created suspended, so that the handle is stored before Execute can run
     // (and, with FreeOnTerminate, delete this object).
-    const uintptr_t handle = _beginthreadex(nullptr, 0, &Thread::Entry, this, CREATE_SUSPENDED, nullptr);
+    const unsigned flags = CREATE_SUSPENDED | (stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0);
+    const uintptr_t handle = _beginthreadex(nullptr, stackReserve, &Thread::Entry, this, flags, nullptr);
     if (handle == 0) {
         if (activationContext_) ReleaseActCtx(activationContext_);
         activationContext_ = nullptr;

@@ -19,8 +19,10 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Starts Execute on a new thread; false when the system refuses one.
-    bool Start();
+    // Starts Execute on a new thread, with `stackReserve` bytes of address
+    // space for its stack (0: the program's default); false when the system
+    // refuses one.
+    bool Start(unsigned stackReserve = 0);
     // Waits until Execute has returned (only for an object that does not free itself).
     void WaitFor();
 

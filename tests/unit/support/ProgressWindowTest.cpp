@@ -241,4 +241,75 @@ TEST(ProgressWindow, StatusAndBarDoNotWaitForTheWindowThreadAndKeepTheirOrder) {
     CloseHandle(gReleaseStatusLine);
 }
 
+// Shown ahead of a run, the window comes without the caller waiting for the
+// window thread, with the caption and range asked for; the run's ShowProgress
+// with the same texts and range takes it over as it stands; a message box
+// that comes instead of the run finds it hidden.
+TEST(ProgressWindow, ShownAheadWithoutWaitingTakenOverAndHiddenBeforeABox) {
+    vq::HideProgress();
+    ProgressView view = ReadProgress();
+    ASSERT_NE(view.status, nullptr);
+    ASSERT_FALSE(view.visible);
+    gReleaseStatusLine = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    gStatusTextsSet.clear();
+    gStatusLineProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(view.status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeldStatusLineProc)));
+    ASSERT_NE(gStatusLineProc, nullptr);
+    const bool prompt = ReturnsPromptly([] {
+        vq::SetStatusText("held");  // the window thread waits in this text until released
+        vq::ShowProgressAhead("Ahead", 5);
+    });
+    SetEvent(gReleaseStatusLine);
+    EXPECT_TRUE(prompt) << "showing ahead waited for the window thread";
+    SendMessageW(view.window, WM_NULL, 0, 0);  // once the window thread has caught up
+    view = ReadProgress();
+    EXPECT_TRUE(view.visible);
+    ExpectAtCentre(view, "shown ahead");
+    EXPECT_EQ(view.caption, "Ahead");
+    EXPECT_EQ(view.statusText, "");
+    EXPECT_EQ(view.maximum, 5);
+    EXPECT_EQ(view.position, 0);
+    SetWindowLongPtrW(view.status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gStatusLineProc));
+    CloseHandle(gReleaseStatusLine);
+
+    vq::SetStatusText("first file");
+    vq::SetPosition(1);
+    vq::ShowProgress("Ahead", "", 5);
+    view = ReadProgress();
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.statusText, "first file") << "taken over as it stood";
+    EXPECT_EQ(view.position, 1);
+    std::vector<bool> visibleAtBox;
+    {
+        vqtest::BoxAnswerer answerer({}, 15000, [&](const vqtest::MessageBoxInfo&) {
+            visibleAtBox.push_back(IsWindowVisible(view.window) != FALSE);
+        });
+        vq::ShowErrorMessage("During the run", "During the run");
+        EXPECT_EQ(answerer.Finish().size(), 1u);
+    }
+    EXPECT_EQ(visibleAtBox, std::vector<bool>{true}) << "a box of the run stands over the window";
+
+    // Shown ahead again, then a box before the run: hidden first.
+    vq::HideProgress();
+    vq::ShowProgressAhead("Ahead", 5);
+    visibleAtBox.clear();
+    {
+        vqtest::BoxAnswerer answerer({}, 15000, [&](const vqtest::MessageBoxInfo&) {
+            visibleAtBox.push_back(IsWindowVisible(view.window) != FALSE);
+        });
+        vq::ShowErrorMessage("Before the run", "Before the run");
+        EXPECT_EQ(answerer.Finish().size(), 1u);
+    }
+    EXPECT_EQ(visibleAtBox, std::vector<bool>{false}) << "the window of a run not begun stood under the box";
+    EXPECT_FALSE(ReadProgress().visible);
+
+    // A ShowProgress with other texts shows them, as without the window shown ahead.
+    vq::ShowProgressAhead("Ahead", 5);
+    vq::ShowProgress("Other", "Line", 7);
+    view = ReadProgress();
+    EXPECT_EQ(view.caption, "Other");
+    EXPECT_EQ(view.statusText, "Line");
+    EXPECT_EQ(view.maximum, 7);
+}
+
 }  // namespace
