@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "support/SetupForm.h"
 #include "support/WinVer.h"
 
 namespace vq {
@@ -27,7 +26,6 @@ void DoneCommons() {
 }
 
 static void ShowReport(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText, UINT style) {
-    WithdrawProgressAhead();
     if (SetupContext.RussianLocale) {
         MessageBoxExW(nullptr, russianText.c_str(), winlib::OwnText(SetupContext.ProgramName).c_str(), style,
                       RussianBoxLanguage);

@@ -8,7 +8,6 @@
 #include "engine/SetupRim.h"
 #include "support/PackageDigest.h"
 #include "support/PackageFile.h"
-#include "support/SetupForm.h"
 #include "winlib/AdminLock.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/ShellUser.h"
@@ -225,13 +224,9 @@ void FinishSetup() {
     if (!c.InstallConfirmed) return;
     c.Registry->CloseKey();
     c.InstallFileList = vqpayload::kFileList;
-    ShowInstallationAhead();
     const bool installed = PerformInstallation(c.CreateDesktopIcon);
     DropWizard();  // hidden since Next; its controls go once nothing waits on them
-    if (!installed) {
-        WithdrawProgressAhead();
-        return;
-    }
+    if (!installed) return;
 
     c.FinishMessage = "На Ваш компьютер установлена программа \"" + c.ProgramName + "\" " + c.VersionText + ".";
     if (c.CreateDesktopIcon) {

@@ -9,7 +9,6 @@
 #include "driver/Commons.h"
 #include "engine/SetupRim.h"
 #include "product/Product.h"
-#include "support/SetupForm.h"
 #include "winlib/FolderRights.h"
 #include "winlib/OwnedHandle.h"
 #include "winlib/SafeDelete.h"
@@ -102,7 +101,6 @@ bool ComesProtected(const std::string& installDir) {
 
 bool AskGoOn(const winlib::Utf16Text& englishText, const winlib::Utf16Text& russianText) {
     constexpr UINT style = MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST;
-    WithdrawProgressAhead();
     if (SetupContext.RussianLocale) {
         return MessageBoxExW(nullptr, russianText.c_str(), winlib::OwnText(SetupContext.ProgramName).c_str(), style,
                              RussianBoxLanguage) == IDYES;

@@ -167,11 +167,6 @@ winlib::Utf16Text RunTitle() {
 
 }  // namespace
 
-void ShowInstallationAhead() {
-    const int count = FilesListed();
-    if (count > 0) ShowProgressAhead(RunTitle(), count);
-}
-
 bool InstallFiles(void (*afterLastFile)(void*), void* context) {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;

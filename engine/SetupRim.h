@@ -202,10 +202,6 @@ bool WriteUninstallerFirst();
 // file has been written, within the pause that follows it: the pause lasts
 // the rest of its time, or ends with the work when that takes longer.
 bool InstallFiles(void (*afterLastFile)(void*) = nullptr, void* context = nullptr);
-// Shows the progress window of the run over InstallFileList, as InstallFiles
-// will show it, without waiting for it (ShowProgressAhead): the checks and
-// the entry that come first go on meanwhile.
-void ShowInstallationAhead();
 
 // ---- Registration and shortcuts ----
 

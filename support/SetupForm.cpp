@@ -100,12 +100,6 @@ int HalfDown(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 // (SetStatusText): wParam holds a copy of the text that the window thread
 // sets and frees.
 constexpr UINT kSetStatusMessage = WM_APP + 1;
-// The same for the caption (ShowProgressAhead).
-constexpr UINT kSetCaptionMessage = WM_APP + 2;
-// Shows the window at the centre, sent without waiting (ShowProgressAhead).
-constexpr UINT kShowMessage = WM_APP + 3;
-
-void PlaceAtCentre(UINT flags);
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -115,15 +109,6 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
             delete text;
             return 0;
         }
-        case kSetCaptionMessage: {
-            const auto* text = reinterpret_cast<const winlib::Utf16Text*>(wParam);
-            SetWindowTextW(window, text->c_str());
-            delete text;
-            return 0;
-        }
-        case kShowMessage:
-            PlaceAtCentre(SWP_SHOWWINDOW);
-            return 0;
         case WM_CREATE: {
             const HINSTANCE instance = GetModuleHandleA(nullptr);
             StatusHandle.store(CreateWindowExW(0, L"STATIC", gCreationStatusText.c_str(), WS_CHILD | WS_VISIBLE,
@@ -285,28 +270,7 @@ void StartBar(int maximum) {
     SetMaximum(maximum);
 }
 
-// Main thread only: a window shown by ShowProgressAhead that no ShowProgress
-// or HideProgress has taken over yet, and what it was shown with.
-bool gShownAhead = false;
-winlib::Utf16Text gAheadTitle;
-int gAheadMaximum = 0;
-
-// Sends `message` to the window with a copy of `text`, which the window
-// thread frees; false (and nothing sent) when it cannot.
-bool NotifyWithText(HWND window, UINT message, const winlib::Utf16Text& text) {
-    auto* copy = new winlib::Utf16Text(text);
-    if (window && SendNotifyMessageW(window, message, reinterpret_cast<WPARAM>(copy), 0)) return true;
-    delete copy;
-    return false;
-}
-
 void ShowWithRange(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum) {
-    if (gShownAhead) {
-        gShownAhead = false;
-        // Asked for already, in this order: what the window thread still has
-        // to do is queued ahead of anything sent after this.
-        if (title == gAheadTitle && text.empty() && maximum == gAheadMaximum) return;
-    }
     // A window made ahead of time is waited for and then shown like one shown before.
     if (!WindowCreated.load(std::memory_order_acquire) && SetupContext.ProgressWindow) AwaitCreation();
     if (!WindowCreated.load(std::memory_order_acquire)) {
@@ -328,27 +292,6 @@ void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text,
     ShowWithRange(title, text, maximum < 0 ? 0 : maximum);
 }
 
-void ShowProgressAhead(const winlib::Utf16Text& title, int maximum) {
-    if (!WindowCreated.load(std::memory_order_acquire) && SetupContext.ProgressWindow) AwaitCreation();
-    const HWND window = MainWindowHandle.load(std::memory_order_acquire);
-    const HWND bar = ProgressBarHandle.load(std::memory_order_acquire);
-    if (!WindowCreated.load(std::memory_order_acquire) || !window || !bar) return;
-    if (maximum < 0) maximum = 0;
-    if (!NotifyWithText(window, kSetCaptionMessage, title)) return;
-    SetStatusText(winlib::Utf16Text(""));
-    SetPosition(0);
-    if (!SendNotifyMessageA(bar, PBM_SETRANGE32, 0, maximum) || !SendNotifyMessageW(window, kShowMessage, 0, 0)) {
-        return;  // the next ShowProgress does it all again, waiting
-    }
-    gShownAhead = true;
-    gAheadTitle = title;
-    gAheadMaximum = maximum;
-}
-
-void WithdrawProgressAhead() {
-    if (gShownAhead) HideProgress();
-}
-
 void SetTitle(const winlib::Utf16Text& title) {
     if (WindowCreated.load(std::memory_order_acquire)) {
         SetWindowTextW(MainWindowHandle.load(std::memory_order_acquire), title.c_str());
@@ -367,7 +310,10 @@ void SetTitle(const winlib::Utf16Text& title) {
 void SetStatusText(const winlib::Utf16Text& text) {
     const HWND status = StatusHandle.load(std::memory_order_acquire);
     if (!status) return;
-    if (NotifyWithText(MainWindowHandle.load(std::memory_order_acquire), kSetStatusMessage, text)) return;
+    const HWND window = MainWindowHandle.load(std::memory_order_acquire);
+    auto* copy = new winlib::Utf16Text(text);
+    if (window && SendNotifyMessageW(window, kSetStatusMessage, reinterpret_cast<WPARAM>(copy), 0)) return;
+    delete copy;
     SetWindowTextW(status, text.c_str());
 }
 
@@ -390,9 +336,6 @@ void SetPosition(int position) {
     if (bar) SendNotifyMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void HideProgress() {
-    gShownAhead = false;
-    PlaceAtCentre(SWP_HIDEWINDOW);
-}
+void HideProgress() { PlaceAtCentre(SWP_HIDEWINDOW); }
 
 }  // namespace vq

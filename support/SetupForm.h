@@ -41,17 +41,6 @@ void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text)
 // window made ahead gets its range while still hidden, so that the window
 // thread is not painting when the next status line comes.
 void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum);
-// Shows the window made ahead (PrepareProgress) for a run about to begin, with
-// `title`, an empty status line and the bar at 0 of 0..maximum, without
-// waiting for the window thread: the steps that still come before the run's
-// ShowProgress go on meanwhile. That ShowProgress, with the same caption, an
-// empty status line and the same maximum, then takes the window over as it
-// is. No effect when no window has been made.
-void ShowProgressAhead(const winlib::Utf16Text& title, int maximum);
-// Hides a window that ShowProgressAhead showed and nothing has taken over,
-// before a message box comes instead of the run: the box is not to stand
-// over the window of a run that has not begun.
-void WithdrawProgressAhead();
 // The caption; before the window exists it is kept for the window's creation.
 void SetTitle(const winlib::Utf16Text& title);
 // The status line; no effect (and nothing kept) before the status line exists.

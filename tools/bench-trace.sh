@@ -38,7 +38,7 @@ calls=(
   RegCreateKeyExA RegOpenKeyExA RegSetValueExA RegSetValueExW RegCloseKey RegDeleteKeyA RegDeleteKeyExA
   ImpersonateLoggedOnUser RevertToSelf OpenProcessToken
   CoCreateInstance CoInitializeEx CoInitialize OleInitialize LoadLibraryExW
-  CreateWindowExA CreateWindowExW SetWindowTextA SetWindowTextW SendMessageA SendNotifyMessageA SendNotifyMessageW Sleep MessageBoxExW
+  CreateWindowExA CreateWindowExW SetWindowPos SetWindowTextA SetWindowTextW SendMessageA SendNotifyMessageA SendNotifyMessageW Sleep MessageBoxExW
 )
 include=$(IFS=';'; echo "${calls[*]}")
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d "$include" /f >/dev/null 2>&1
