@@ -36,13 +36,16 @@ std::vector<std::string> foldersKept;
 // spelt by the code page names the same folder as its long one).
 std::wstring WidePath(const std::string& path) {
     const std::wstring wide = winlib::SystemText(path).c_str();
-    const DWORD size = GetLongPathNameW(wide.c_str(), nullptr, 0);
-    if (size == 0) return wide;
-    std::wstring longForm(size, L'\0');
-    const DWORD written = GetLongPathNameW(wide.c_str(), &longForm[0], size);
-    if (written == 0 || written >= size) return wide;
-    longForm.resize(written);
-    return longForm;
+    std::wstring longForm(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = GetLongPathNameW(wide.c_str(), &longForm[0], static_cast<DWORD>(longForm.size()));
+        if (size == 0) return wide;
+        if (size < longForm.size()) {
+            longForm.resize(size);
+            return longForm;
+        }
+        longForm.resize(size + 1);
+    }
 }
 
 bool StartsWithFolder(const std::wstring& path, std::wstring folder) {

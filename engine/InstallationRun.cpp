@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "VQPayloadTable.h"
 #include "driver/Commons.h"
 #include "product/Product.h"
 #include "support/SetupForm.h"
@@ -154,10 +155,7 @@ bool WriteUninstallerFirst() {
 
 namespace {
 
-int FilesListed() {
-    const std::string& list = SetupContext.InstallFileList;
-    return static_cast<int>(std::count(list.begin(), list.end(), ';'));
-}
+int FilesListed(const std::string& list) { return static_cast<int>(std::count(list.begin(), list.end(), ';')); }
 
 winlib::Utf16Text RunTitle() {
     const TSetupContext& c = SetupContext;
@@ -167,10 +165,12 @@ winlib::Utf16Text RunTitle() {
 
 }  // namespace
 
+void PrepareInstallationProgress() { PrepareProgress(RunTitle(), FilesListed(vqpayload::kFileList)); }
+
 bool InstallFiles(void (*afterLastFile)(void*), void* context) {
     TSetupContext& c = SetupContext;
     std::string& list = c.InstallFileList;
-    const int count = FilesListed();
+    const int count = FilesListed(list);
     if (count == 0) return false;
 
     ShowProgress(RunTitle(), "", count);

@@ -202,6 +202,10 @@ bool WriteUninstallerFirst();
 // file has been written, within the pause that follows it: the pause lasts
 // the rest of its time, or ends with the work when that takes longer.
 bool InstallFiles(void (*afterLastFile)(void*) = nullptr, void* context = nullptr);
+// Has the progress window made hidden, with the caption and range with which
+// InstallFiles will show it for the payload's file list, while the wizard
+// waits for the user.
+void PrepareInstallationProgress();
 
 // ---- Registration and shortcuts ----
 

@@ -48,6 +48,7 @@ winlib::Condition gCreationChanged;
 Creation gCreation = Creation::Idle;  // under gLock
 winlib::Utf16Text PendingTitle;       // under gLock
 winlib::Utf16Text PendingStatusText;  // under gLock
+int PendingMaximum = -1;              // under gLock; < 0: the bar's own range
 
 std::atomic<int> WindowLeft{0};
 std::atomic<int> WindowTop{0};
@@ -58,9 +59,10 @@ std::atomic<HWND> StatusHandle{nullptr};
 std::atomic<HWND> ProgressBarHandle{nullptr};
 std::atomic<bool> WindowCreated{false};
 
-// Window thread only: the status text the window is created with, and the
-// height of its line.
+// Window thread only: the status text and bar range the window is created
+// with, and the height of its line.
 winlib::Utf16Text gCreationStatusText;
+int gCreationMaximum = -1;
 // Set before the window thread starts: the window is made ahead of its first
 // ShowProgress and stays hidden until then.
 bool gCreatedHidden = false;
@@ -119,6 +121,8 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
                                                     kMargin, 2 * kMargin + gStatusHeight, kBarWidth, kBarHeight,
                                                     window, nullptr, instance, nullptr),
                                     std::memory_order_release);
+            const HWND bar = ProgressBarHandle.load(std::memory_order_relaxed);
+            if (bar && gCreationMaximum >= 0) SendMessageW(bar, PBM_SETRANGE32, 0, gCreationMaximum);
             return 0;
         }
         case WM_DESTROY:
@@ -161,6 +165,7 @@ bool CreateProgressWindow() {
         winlib::ScopedLock lock(gLock);
         title = PendingTitle;
         gCreationStatusText = PendingStatusText;
+        gCreationMaximum = PendingMaximum;
     }
     const HWND window = CreateWindowExW(kWindowExStyle, kClassName, title.c_str(), kWindowStyle,
                                         WindowLeft.load(std::memory_order_relaxed),
@@ -216,13 +221,26 @@ namespace vq {
 
 namespace {
 
+// Main thread only: the caption and the bar's range the window has been
+// given (at its creation, or by SetTitle and SetMaximum since), so that a
+// ShowProgress that asks for them again does not wait for the window thread
+// to set them once more. Unknown until the window exists.
+bool gKnown = false;
+winlib::Utf16Text gKnownTitle;
+int gKnownMaximum = -1;
+
 // Starts the window thread; false when the system refuses one.
-bool StartWindowThread(const winlib::Utf16Text& title, const winlib::Utf16Text& text, bool hidden) {
+bool StartWindowThread(const winlib::Utf16Text& title, const winlib::Utf16Text& text, bool hidden,
+                       int maximum = -1) {
     auto* thread = new SetupForm::TSetupForm;
+    gKnown = true;
+    gKnownTitle = title;
+    gKnownMaximum = maximum;
     {
         winlib::ScopedLock lock(gLock);
         PendingTitle = title;
         PendingStatusText = text;
+        PendingMaximum = maximum;
         gCreation = Creation::Running;
         gCreatedHidden = hidden;
     }
@@ -246,6 +264,7 @@ void AwaitCreation() {
         failed = gCreation == Creation::Failed;
         if (failed) gCreation = Creation::Idle;
     }
+    if (failed) gKnown = false;
     if (failed && SetupContext.ProgressWindow) {
         // The thread ends without a window and does not free itself.
         SetupContext.ProgressWindow->WaitFor();
@@ -256,9 +275,9 @@ void AwaitCreation() {
 
 }  // namespace
 
-void PrepareProgress() {
+void PrepareProgress(const winlib::Utf16Text& title, int maximum) {
     if (WindowCreated.load(std::memory_order_acquire) || SetupContext.ProgressWindow) return;
-    StartWindowThread(winlib::Utf16Text(""), winlib::Utf16Text(""), true);
+    StartWindowThread(title, winlib::Utf16Text(""), true, maximum < 0 ? 0 : maximum);
 }
 
 namespace {
@@ -267,7 +286,7 @@ namespace {
 void StartBar(int maximum) {
     if (maximum < 0) return;
     SetPosition(0);
-    SetMaximum(maximum);
+    if (!(gKnown && gKnownMaximum == maximum)) SetMaximum(maximum);
 }
 
 void ShowWithRange(const winlib::Utf16Text& title, const winlib::Utf16Text& text, int maximum) {
@@ -278,7 +297,7 @@ void ShowWithRange(const winlib::Utf16Text& title, const winlib::Utf16Text& text
         StartBar(maximum);
         return;
     }
-    SetTitle(title);
+    if (!(gKnown && gKnownTitle == title)) SetTitle(title);
     SetStatusText(text);
     StartBar(maximum);
     PlaceAtCentre(SWP_SHOWWINDOW);
@@ -293,6 +312,7 @@ void ShowProgress(const winlib::Utf16Text& title, const winlib::Utf16Text& text,
 }
 
 void SetTitle(const winlib::Utf16Text& title) {
+    gKnownTitle = title;
     if (WindowCreated.load(std::memory_order_acquire)) {
         SetWindowTextW(MainWindowHandle.load(std::memory_order_acquire), title.c_str());
         return;
@@ -318,6 +338,7 @@ void SetStatusText(const winlib::Utf16Text& text) {
 }
 
 void SetMaximum(int max) {
+    gKnownMaximum = max;
     for (;;) {
         const HWND bar = ProgressBarHandle.load(std::memory_order_acquire);
         if (bar && IsWindow(bar)) {

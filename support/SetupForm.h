@@ -28,10 +28,12 @@ protected:
 
 namespace vq {
 
-// Starts the window thread, which makes the window hidden, and returns at once:
-// the window is then ready when the first ShowProgress comes (the system takes
-// tens of milliseconds to make a top-level window). No effect once started.
-void PrepareProgress();
+// Starts the window thread, which makes the window hidden with `title` and the
+// bar's range 0..maximum, and returns at once: the window is then ready when
+// the first ShowProgress comes (the system takes tens of milliseconds to make
+// a top-level window), and one that asks for the same caption and range does
+// not wait for them to be set again. No effect once started.
+void PrepareProgress(const winlib::Utf16Text& title, int maximum);
 // Shows the window with a caption and a status line, centred and topmost. The
 // first call starts the window thread (or waits for the one PrepareProgress
 // started) and returns once the window exists (or its creation failed; then

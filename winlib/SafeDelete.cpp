@@ -65,13 +65,16 @@ std::wstring FinalPath(HANDLE handle) {
     }
 }
 
-// The path in its long form, as a handle's final path spells it.
+// The path in its long form, as a handle's final path spells it. One call
+// where the form fits MAX_PATH: each call looks up every part of the path.
 std::wstring LongForm(const std::wstring& path) {
-    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) return path;
-    std::vector<wchar_t> buffer(size);
-    const DWORD written = GetLongPathNameW(path.c_str(), buffer.data(), size);
-    return written != 0 && written < size ? std::wstring(buffer.data(), written) : path;
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (size == 0) return path;
+        if (size < buffer.size()) return std::wstring(buffer.data(), size);
+        buffer.resize(size + 1);
+    }
 }
 
 // The path a handle to `path` must name: the final path of its root (a

@@ -463,7 +463,7 @@ void RunWizard() {
     }
     builtWizard->Show();
     // The progress window is made while the wizard waits for the user.
-    vq::PrepareProgress();
+    vq::PrepareInstallationProgress();
     builtWizard->RunMessageLoop();
 }
 
