@@ -35,17 +35,7 @@ std::vector<std::string> foldersKept;
 // The path as wide text in its long form where it exists (a short name
 // spelt by the code page names the same folder as its long one).
 std::wstring WidePath(const std::string& path) {
-    const std::wstring wide = winlib::SystemText(path).c_str();
-    std::wstring longForm(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = GetLongPathNameW(wide.c_str(), &longForm[0], static_cast<DWORD>(longForm.size()));
-        if (size == 0) return wide;
-        if (size < longForm.size()) {
-            longForm.resize(size);
-            return longForm;
-        }
-        longForm.resize(size + 1);
-    }
+    return winlib::LongPathForm(winlib::SystemText(path).c_str());
 }
 
 bool StartsWithFolder(const std::wstring& path, std::wstring folder) {

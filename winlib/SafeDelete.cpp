@@ -65,23 +65,11 @@ std::wstring FinalPath(HANDLE handle) {
     }
 }
 
-// The path in its long form, as a handle's final path spells it. One call
-// where the form fits MAX_PATH: each call looks up every part of the path.
-std::wstring LongForm(const std::wstring& path) {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (size == 0) return path;
-        if (size < buffer.size()) return std::wstring(buffer.data(), size);
-        buffer.resize(size + 1);
-    }
-}
-
 // The path a handle to `path` must name: the final path of its root (a
 // mapped network drive names its share there, a substituted drive its
 // folder) followed by the rest of the path in its long form.
 std::wstring ExpectedFinalPath(const std::wstring& path) {
-    const std::wstring full = LongForm(path);
+    const std::wstring full = LongPathForm(path);  // as a handle's final path spells it
     const size_t root = RootLength(full);
     if (root == 0) return full;
     FileHandle rootHandle(CreateFileW(full.substr(0, root).c_str(), FILE_READ_ATTRIBUTES,
@@ -391,6 +379,17 @@ TreeDeletion DeleteTreeNoFollow(const std::wstring& asked, ReadOnlyEntries readO
     }
     DeleteTree(path, tree, readOnly);
     return tree;
+}
+
+// One call where the form fits MAX_PATH: each call looks up every part of the path.
+std::wstring LongPathForm(const std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (size == 0) return path;
+        if (size < buffer.size()) return std::wstring(buffer.data(), size);
+        buffer.resize(size + 1);
+    }
 }
 
 }  // namespace winlib

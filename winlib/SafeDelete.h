@@ -93,4 +93,8 @@ void AtFolderHeld(const std::wstring& folder);
 // given, receives the entry's attributes as the handle sees them.
 FileHandle OpenNoFollow(const std::wstring& path, DWORD access, DWORD share, DWORD* attributes = nullptr);
 
+// The long form of an existing path ("C:\\PROGRA~1" gives "C:\\Program
+// Files"); the path itself where the system gives none (it does not exist).
+std::wstring LongPathForm(const std::wstring& path);
+
 }  // namespace winlib

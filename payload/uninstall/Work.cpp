@@ -9,6 +9,7 @@
 #include "product/RegistryView.h"
 #include "Text.h"
 #include "winlib/OwnedHandle.h"
+#include "winlib/SafeDelete.h"
 
 namespace uninstall {
 
@@ -34,17 +35,6 @@ std::wstring FullPath(const std::wstring& path) {
     for (;;) {
         const DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (size == 0) return std::wstring();
-        if (size < buffer.size()) return std::wstring(buffer.data(), size);
-        buffer.resize(size + 1);
-    }
-}
-
-// The long form of an existing path ("C:\\PROGRA~1" gives "C:\\Program Files"); the path itself otherwise.
-std::wstring LongPath(const std::wstring& path) {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (size == 0) return path;
         if (size < buffer.size()) return std::wstring(buffer.data(), size);
         buffer.resize(size + 1);
     }
@@ -105,7 +95,7 @@ bool InsideUserProfile(const std::wstring& folder) {
     const std::wstring profile = ShellFolderPath(CSIDL_PROFILE);
     if (profile.empty()) return false;
     const std::wstring path = WithoutBackslash(folder);
-    for (const std::wstring& form : {path, WithoutBackslash(LongPath(path))}) {
+    for (const std::wstring& form : {path, WithoutBackslash(winlib::LongPathForm(path))}) {
         if (!SameOrInside(form, profile) || SameText(form, profile)) return false;
     }
     return true;
@@ -180,7 +170,7 @@ FolderVerdict CheckInstallFolder(const std::wstring& folder, const std::vector<s
     if (!SameText(full.size() == 3 ? full : WithoutBackslash(full), path)) return FolderVerdict::NotAbsolute;
     if (IsRootForm(WithoutBackslash(path))) return FolderVerdict::DriveRoot;
     // Compared in both forms: a short name is the same folder as its long one.
-    for (const std::wstring& form : {path, WithoutBackslash(LongPath(path))}) {
+    for (const std::wstring& form : {path, WithoutBackslash(winlib::LongPathForm(path))}) {
         if (SameOrInside(form, WithoutBackslash(windowsFolder))) return FolderVerdict::SystemFolder;
         for (const std::wstring& g : guarded) {
             if (!g.empty() && SameOrInside(WithoutBackslash(g), form)) return FolderVerdict::SystemFolder;
